@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
-#include "app/main_window.h"
+#include "app/qt/main_window.h"
 #include "platform/gui/qt_message_pump.h"
 
 namespace {

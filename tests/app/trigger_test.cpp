@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
+#include "app/qt/main_window.h"
 #include "app/trigger.h"
 #include "checkin/session_state.h"
 #include "platform/clock.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
+#include "app/qt/main_window.h"
 #include "platform/files.h"
 #include "platform/gui/qt_message_pump.h"
 #include "tests/support/support.h"
