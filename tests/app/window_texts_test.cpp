@@ -174,8 +174,11 @@ TEST_F(WindowTextsTest, EveryTextFitsItsControl) {
   const char* dir = std::getenv("CK_BUILD_DIR");
   const fs::path folder = fs::path(dir ? dir : ".") / "screenshots";
   fs::create_directories(folder);
-  const fs::path file = folder / "linux.png";
-  ASSERT_TRUE(window.grab().toImage().save(QString::fromStdString(file.string()), "PNG"));
+  // Under QT_SCALE_FACTOR=1.5 the grab has 1.5 device pixels a pixel.
+  const QImage image = window.grab().toImage();
+  const int percent = qRound(image.devicePixelRatio() * 100);
+  const fs::path file = folder / (percent == 100 ? "linux.png" : "linux_" + std::to_string(percent) + ".png");
+  ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
   std::printf("screenshot: %s\n", file.c_str());
 }
 

@@ -71,10 +71,25 @@ void pump_for(int ms) {
   pump_for(ms, [] { return false; });
 }
 
+// The system DPI the test runs at: 96 unless the runner set the prefix to
+// another and says so in CK_EXPECT_DPI. Sizes are the described ones at 96
+// and scale with it.
+int expected_dpi() {
+  const char* dpi = std::getenv("CK_EXPECT_DPI");
+  return dpi ? std::atoi(dpi) : 96;
+}
+
 class Win32WindowTest : public ::testing::Test {
  protected:
+  void SetUp() override { ::SetProcessDPIAware(); }
+  int scaled(int pixels) const { return ::MulDiv(pixels, dpi_, 96); }
+  RECT scaled(int left, int top, int width, int height) const {
+    return {scaled(left), scaled(top), scaled(left) + scaled(width), scaled(top) + scaled(height)};
+  }
+
   fs::path settings_file() const { return tmp_.path() / u"软件配置.ini"; }
 
+  const int dpi_ = expected_dpi();
   ck::testing::TempDir tmp_;
   platform::ScopedProgramDirectory program_directory_{platform::path_text(tmp_.path())};
 };
@@ -82,7 +97,7 @@ class Win32WindowTest : public ::testing::Test {
 TEST_F(Win32WindowTest, ControlsHaveTheirPlacesSizesAndCaptions) {
   MainWindow window;
   ASSERT_NE(window.handle(), nullptr);
-  ASSERT_EQ(window.dpi(), 96) << "this test is for the described pixels";
+  ASSERT_EQ(window.dpi(), dpi_) << "the system DPI the runner set";
   window.show();
   pump_for(50);
 
@@ -90,24 +105,24 @@ TEST_F(Win32WindowTest, ControlsHaveTheirPlacesSizesAndCaptions) {
     const char* name;
     const wchar_t* window_class;
     bool in_group_box;
-    RECT place;  // left, top, right, bottom
+    int place[4];  // left, top, width, height at 96 DPI
     const char16_t* caption;
   };
   const Control controls[] = {
-      {"分组框1", L"Button", false, {0, -3, 344, 208}, u""},
-      {"标签1", L"Static", true, {8, 8, 88, 32}, u"设置定时时间："},
-      {"组合框1", L"ComboBox", true, {88, 10, 128, 30}, nullptr},
-      {"组合框2", L"ComboBox", true, {140, 10, 180, 30}, nullptr},
-      {"组合框3", L"ComboBox", true, {196, 10, 236, 30}, nullptr},
-      {"透明标签3", L"Static", false, {241, 6, 281, 30}, u"倒计时"},
-      {"编辑框4", L"Edit", false, {280, 7, 336, 27}, nullptr},
-      {"编辑框1", L"Edit", false, {8, 32, 336, 144}, nullptr},
-      {"透明标签1", L"Static", true, {8, 152, 32, 176}, u"ck"},
-      {"编辑框2", L"Edit", true, {29, 152, 232, 176}, nullptr},
-      {"透明标签2", L"Static", true, {241, 150, 265, 174}, u"vstk"},
-      {"编辑框3", L"Edit", true, {271, 152, 336, 176}, nullptr},
-      {"透明标签4", L"Static", false, {9, 178, 200, 202}, u"Server密钥,用于Zarvo通知签到结果"},
-      {"编辑框5", L"Edit", false, {201, 178, 337, 202}, nullptr},
+      {"分组框1", L"Button", false, {0, -3, 344, 211}, u""},
+      {"标签1", L"Static", true, {8, 8, 80, 24}, u"设置定时时间："},
+      {"组合框1", L"ComboBox", true, {88, 10, 40, 20}, nullptr},
+      {"组合框2", L"ComboBox", true, {140, 10, 40, 20}, nullptr},
+      {"组合框3", L"ComboBox", true, {196, 10, 40, 20}, nullptr},
+      {"透明标签3", L"Static", false, {241, 6, 40, 24}, u"倒计时"},
+      {"编辑框4", L"Edit", false, {280, 7, 56, 20}, nullptr},
+      {"编辑框1", L"Edit", false, {8, 32, 328, 112}, nullptr},
+      {"透明标签1", L"Static", true, {8, 152, 24, 24}, u"ck"},
+      {"编辑框2", L"Edit", true, {29, 152, 203, 24}, nullptr},
+      {"透明标签2", L"Static", true, {241, 150, 24, 24}, u"vstk"},
+      {"编辑框3", L"Edit", true, {271, 152, 65, 24}, nullptr},
+      {"透明标签4", L"Static", false, {9, 178, 191, 24}, u"Server密钥,用于Zarvo通知签到结果"},
+      {"编辑框5", L"Edit", false, {201, 178, 136, 24}, nullptr},
   };
   HWND group = window.control(gbk("分组框1"));
   ASSERT_NE(group, nullptr);
@@ -117,7 +132,7 @@ TEST_F(Win32WindowTest, ControlsHaveTheirPlacesSizesAndCaptions) {
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(::GetParent(h), c.in_group_box ? group : window.handle());
     EXPECT_EQ(_wcsicmp(class_of(h).c_str(), c.window_class), 0);
-    EXPECT_EQ(str(place_of(h)), str(c.place));
+    EXPECT_EQ(str(place_of(h)), str(scaled(c.place[0], c.place[1], c.place[2], c.place[3])));
     EXPECT_TRUE(::IsWindowVisible(h));
     if (c.caption) {
       EXPECT_EQ(text_of_window(h), w(c.caption));
@@ -133,10 +148,11 @@ TEST_F(Win32WindowTest, ControlsHaveTheirPlacesSizesAndCaptions) {
   EXPECT_FALSE(style & WS_THICKFRAME);
   RECT client{};
   ::GetClientRect(window.handle(), &client);
-  EXPECT_EQ(str(client), "0,0 344x228");
+  EXPECT_EQ(str(client), str(scaled(0, 0, 344, 228)));
   EXPECT_EQ(text_of_window(window.handle()), w(u"会员每日签到"));
   RECT outer{}, area{};
   ::GetWindowRect(window.handle(), &outer);
+  std::printf("outer size %ld x %ld at %d DPI\n", outer.right - outer.left, outer.bottom - outer.top, dpi_);
   ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
   EXPECT_LE(std::abs((outer.left + outer.right) - (area.left + area.right)), 2) << str(outer) << " in " << str(area);
   EXPECT_LE(std::abs((outer.top + outer.bottom) - (area.top + area.bottom)), 2) << str(outer) << " in " << str(area);
@@ -145,13 +161,13 @@ TEST_F(Win32WindowTest, ControlsHaveTheirPlacesSizesAndCaptions) {
   HWND bar = window.status_bar();
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(_wcsicmp(class_of(bar).c_str(), STATUSCLASSNAMEW), 0);
-  EXPECT_EQ(str(place_of(bar)), "0,208 344x20");
+  EXPECT_EQ(str(place_of(bar)), str(scaled(0, 208, 344, 20)));
   int edges[8] = {};
   ASSERT_EQ(::SendMessageW(bar, SB_GETPARTS, 8, reinterpret_cast<LPARAM>(edges)), 4);
-  EXPECT_EQ(edges[0], 60);
-  EXPECT_EQ(edges[1], 180);
-  EXPECT_EQ(edges[2], 290);
-  EXPECT_EQ(edges[3], 335);
+  EXPECT_EQ(edges[0], scaled(60));
+  EXPECT_EQ(edges[1], scaled(180));
+  EXPECT_EQ(edges[2], scaled(290));
+  EXPECT_EQ(edges[3], scaled(335));
   EXPECT_EQ(window.status_part_text(0), gbk("现行时间："));
   EXPECT_EQ(window.status_part_text(2), gbk("累计签到成功天数："));
   EXPECT_EQ(window.status_part_text(3), "");
@@ -465,7 +481,7 @@ TEST_F(Win32WindowTest, Screenshot) {
   ::SetForegroundWindow(window.handle());
   pump_for(300);
   const char* dir = std::getenv("CK_SCREENSHOT_DIR");
-  const fs::path file = fs::path(dir ? dir : ".") / "windows.bmp";
+  const fs::path file = fs::path(dir ? dir : ".") / ("windows_" + std::to_string(dpi_) + "dpi.bmp");
   ASSERT_TRUE(save_client_area(window.handle(), file));
   std::printf("screenshot: %s\n", file.string().c_str());
 }
