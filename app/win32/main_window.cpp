@@ -207,9 +207,11 @@ MainWindow::MainWindow() {
   const int top = area.top + (area.bottom - area.top - height) / 2;
   ::CreateWindowExW(0, WINDOW_CLASS, wide_of(literals::product_title()).c_str(), style, left, top, width, height,
                     nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
-  if (!window_) return;
+  // Made even without a window, so the accessors always have a timer to
+  // answer with; nothing starts one then.
   trigger_timer_ = std::make_unique<platform::win32gui::SecondTimer>(window_, TRIGGER_TIMER_ID);
   clock_timer_ = std::make_unique<platform::win32gui::SecondTimer>(window_, CLOCK_TIMER_ID);
+  if (!window_) return;
   build();
   on_created();
 }

@@ -27,7 +27,8 @@ namespace ck {
 class MainWindow : public WindowBehaviour {
  public:
   // Creates the window, hidden and centred on the work area, with its
-  // controls, and runs on_created().
+  // controls, and runs on_created(). If the system refuses the window,
+  // handle() is nullptr and nothing else happens.
   MainWindow();
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
