@@ -480,8 +480,10 @@ TEST_F(Win32WindowTest, Screenshot) {
   window.append_log(gbk("2026/12/28 23:58:58 签到成功获得成长值：10\r\n"));
   ::SetForegroundWindow(window.handle());
   pump_for(300);
-  const char* dir = std::getenv("CK_SCREENSHOT_DIR");
-  const fs::path file = fs::path(dir ? dir : ".") / ("windows_" + std::to_string(dpi_) + "dpi.bmp");
+  const char* dir = std::getenv("CK_BUILD_DIR");
+  const fs::path folder = fs::path(dir ? dir : ".") / "screenshots";
+  fs::create_directories(folder);
+  const fs::path file = folder / ("windows_" + std::to_string(dpi_) + "dpi.bmp");
   ASSERT_TRUE(save_client_area(window.handle(), file));
   std::printf("screenshot: %s\n", file.string().c_str());
 }
