@@ -139,6 +139,12 @@ TEST_F(Win32WindowTest, ControlsHaveTheirPlacesSizesAndCaptions) {
     }
   }
 
+  // The font: 11 pixels at 96 DPI, scaled with the DPI.
+  LOGFONTW font{};
+  ASSERT_TRUE(::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(window.control(gbk("透明标签4")), WM_GETFONT, 0, 0)),
+                           sizeof(font), &font));
+  EXPECT_EQ(font.lfHeight, -scaled(11));
+
   // The frame: fixed, minimise and close but no maximise, the described
   // client area, the title, centred on the work area.
   const LONG style = ::GetWindowLongW(window.handle(), GWL_STYLE);
