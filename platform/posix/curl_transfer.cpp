@@ -1,11 +1,13 @@
-#include "platform/curl_transfer.h"
+#include "platform/posix/curl_transfer.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
+#include "platform/ascii.h"
+#include "platform/posix/curl_errors.h"
+#include "platform/url_escape.h"
 #include "platform/winhttp.h"
 
 namespace ck::platform::detail {
@@ -19,22 +21,8 @@ constexpr long kReceiveBuffer = 128 * 1024;
 constexpr int kMaxRedirects = 10;
 
 void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lower(x) == lower(y);
-         });
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
+  static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  (void)done;
 }
 
 int parse_status(std::string_view status_line) {
@@ -47,40 +35,6 @@ int parse_status(std::string_view status_line) {
     code = code * 10 + (status_line[i] - '0');
   }
   return code;
-}
-
-std::uint32_t map_error(CURLcode code) {
-  switch (code) {
-    case CURLE_OK:
-      return 0;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return ERROR_WINHTTP_NAME_NOT_RESOLVED;
-    case CURLE_COULDNT_CONNECT:
-      return ERROR_WINHTTP_CANNOT_CONNECT;
-    case CURLE_OPERATION_TIMEDOUT:
-      return ERROR_WINHTTP_TIMEOUT;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_USE_SSL_FAILED:
-      return ERROR_WINHTTP_SECURE_FAILURE;
-    case CURLE_URL_MALFORMAT:
-      return ERROR_WINHTTP_INVALID_URL;
-    case CURLE_UNSUPPORTED_PROTOCOL:  // also an HTTP/0.9 answer
-    case CURLE_WEIRD_SERVER_REPLY:
-      return ERROR_WINHTTP_INVALID_SERVER_RESPONSE;
-    case CURLE_TOO_MANY_REDIRECTS:
-      return ERROR_WINHTTP_REDIRECT_FAILED;
-    default:
-      return ERROR_WINHTTP_CONNECTION_ERROR;
-  }
 }
 
 struct UrlParts {
@@ -104,8 +58,8 @@ UrlParts url_parts(const std::string& url) {
       parts.scheme = scheme;
       parts.host = host;
       parts.port = port;
-      for (char& c : parts.scheme) c = lower(c);
-      for (char& c : parts.host) c = lower(c);
+      for (char& c : parts.scheme) c = ascii_lower(c);
+      for (char& c : parts.host) c = ascii_lower(c);
       parts.ok = true;
     }
     curl_free(scheme);
@@ -141,7 +95,7 @@ curl_slist* append(curl_slist* list, const std::string& line, bool* ok) {
 }
 
 bool has_header(const std::vector<HeaderLine>& lines, std::string_view name) {
-  return std::any_of(lines.begin(), lines.end(), [&](const HeaderLine& h) { return iequals(h.name, name); });
+  return std::any_of(lines.begin(), lines.end(), [&](const HeaderLine& h) { return equals_ignoring_ascii_case(h.name, name); });
 }
 
 // libcurl drops a custom "Name:" with nothing after it; "Name;" sends it empty.
@@ -152,64 +106,6 @@ curl_slist* header_list(const std::vector<HeaderLine>& lines, bool* ok) {
 }
 
 }  // namespace
-
-std::string escape_url_bytes(std::string_view bytes, bool escape_percent, bool leave_query) {
-  static const char digits[] = "0123456789ABCDEF";
-  auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
-  std::string out;
-  out.reserve(bytes.size());
-  bool in_query = false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '?') in_query = true;
-    if (leave_query && in_query) {
-      out += c;
-      continue;
-    }
-    bool escape = b <= 0x20 || b >= 0x7F || std::strchr("\"<>\\^`{|}", c) != nullptr;
-    if (c == '%')
-      escape = escape_percent || i + 2 >= bytes.size() || !is_hex(bytes[i + 1]) || !is_hex(bytes[i + 2]);
-    if (escape) {
-      out += '%';
-      out += digits[b >> 4];
-      out += digits[b & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::string utf16_to_utf8(std::u16string_view w) {
-  std::string out;
-  out.reserve(w.size());
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    char32_t c = w[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (w[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 struct CurlTransfer::Impl {
   TransferSettings s;
@@ -294,7 +190,7 @@ struct CurlTransfer::Impl {
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, s.http_1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
@@ -398,8 +294,8 @@ struct CurlTransfer::Impl {
     for (std::size_t i = 1; i < lines.size(); ++i) {
       std::string_view line = lines[i];
       auto colon = line.find(':');
-      if (colon != std::string_view::npos && iequals(trim(line.substr(0, colon)), "Location")) {
-        location = std::string(trim(line.substr(colon + 1)));
+      if (colon != std::string_view::npos && equals_ignoring_ascii_case(trim_blanks(line.substr(0, colon)), "Location")) {
+        location = std::string(trim_blanks(line.substr(colon + 1)));
         break;
       }
     }
@@ -553,7 +449,7 @@ struct CurlTransfer::Impl {
       start_hop();
       return;
     }
-    if (hop_done) end(map_error(result));
+    if (hop_done) end(winhttp_error_of(result));
   }
 
   // Waits for the sockets, at most until the current phase's limit.
