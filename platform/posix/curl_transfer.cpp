@@ -112,6 +112,10 @@ struct CurlTransfer::Impl {
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
+  // The caller's Cookie lines as one value, and the header list without them,
+  // for the hops after a redirect (see start_hop).
+  std::string caller_cookie;
+  curl_slist* headers_without_cookie = nullptr;
   curl_slist* proxy_headers = nullptr;
   char error_text[CURL_ERROR_SIZE] = {};
   bool started = false;
@@ -155,6 +159,7 @@ struct CurlTransfer::Impl {
     if (easy) curl_easy_cleanup(easy);
     if (multi) curl_multi_cleanup(multi);
     curl_slist_free_all(headers);
+    curl_slist_free_all(headers_without_cookie);
     curl_slist_free_all(proxy_headers);
   }
 
@@ -177,12 +182,23 @@ struct CurlTransfer::Impl {
     }
 
     // Keep libcurl's own defaults off the wire unless the caller asked for them.
-    std::vector<HeaderLine> lines_out = s.headers;
     bool ok = true;
-    headers = header_list(lines_out, &ok);
-    if (!has_header(lines_out, "Accept")) headers = append(headers, "Accept:", &ok);
-    if (!has_header(lines_out, "Expect")) headers = append(headers, "Expect:", &ok);
-    if (!has_header(lines_out, "Content-Type")) headers = append(headers, "Content-Type:", &ok);
+    std::vector<HeaderLine> no_cookie;
+    for (const auto& h : s.headers) {
+      if (!equals_ignoring_ascii_case(h.name, "Cookie")) {
+        no_cookie.push_back(h);
+      } else if (!h.value.empty()) {
+        caller_cookie += (caller_cookie.empty() ? "" : "; ") + h.value;
+      }
+    }
+    auto with_suppressed_defaults = [&](curl_slist* list) {
+      if (!has_header(s.headers, "Accept")) list = append(list, "Accept:", &ok);
+      if (!has_header(s.headers, "Expect")) list = append(list, "Expect:", &ok);
+      if (!has_header(s.headers, "Content-Type")) list = append(list, "Content-Type:", &ok);
+      return list;
+    };
+    headers = with_suppressed_defaults(header_list(s.headers, &ok));
+    headers_without_cookie = with_suppressed_defaults(header_list(no_cookie, &ok));
     proxy_headers = header_list(s.proxy_headers, &ok);
     if (!ok) return false;
 
@@ -199,7 +215,6 @@ struct CurlTransfer::Impl {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, s.verify_peer ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, s.verify_host ? 2L : 0L);
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(e, CURLOPT_PROXYHEADER, proxy_headers);
     curl_easy_setopt(e, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
     curl_easy_setopt(e, CURLOPT_NOPROXY, "");
@@ -259,6 +274,17 @@ struct CurlTransfer::Impl {
     } else {
       curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
       if (verb != "GET") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.c_str());
+    }
+
+    // After a redirect the cookie engine may hold cookies the answers set;
+    // libcurl sends those on a line of its own, so the caller's cookie joins
+    // that line instead (RFC 6265: one Cookie line), after the engine's.
+    if (redirects > 0 && s.cookies && !caller_cookie.empty()) {
+      curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_without_cookie);
+      curl_easy_setopt(e, CURLOPT_COOKIE, caller_cookie.c_str());
+    } else {
+      curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+      curl_easy_setopt(e, CURLOPT_COOKIE, static_cast<const char*>(nullptr));
     }
 
     const bool same_origin = here.scheme == origin.scheme && here.host == origin.host && here.port == origin.port;
