@@ -1,7 +1,11 @@
 // Test seam of platform/files.h: the program's directory as a test sets it.
+//
+// Every files implementation asks program_directory_override() first and
+// answers for that folder when there is one.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/types.h"
 
@@ -21,13 +25,17 @@ class ScopedProgramDirectory {
   ScopedProgramDirectory& operator=(const ScopedProgramDirectory&) = delete;
 
   struct Folder {
-    std::filesystem::path native;
-    Text text;
+    std::optional<std::filesystem::path> native;  // none: the plain mapping of `text`
+    Text text;                                    // without a trailing backslash
   };
 
  private:
+  friend const Folder* program_directory_override();
   Folder folder_;
-  const Folder* previous_;
+  ScopedProgramDirectory* previous_;
 };
+
+// The innermost scope's folder; nullptr when no scope is alive.
+const ScopedProgramDirectory::Folder* program_directory_override();
 
 }  // namespace ck::platform

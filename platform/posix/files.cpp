@@ -13,10 +13,6 @@
 namespace ck::platform {
 namespace {
 
-using Folder = ScopedProgramDirectory::Folder;
-
-const Folder* g_program_directory = nullptr;
-
 // The plain mapping of a path text, without regard to the program's folder.
 std::filesystem::path plain_native_path(std::string_view path_text) {
   std::string utf8 = gbk_to_utf8_edge(path_text);
@@ -28,23 +24,28 @@ std::filesystem::path plain_native_path(std::string_view path_text) {
   return std::filesystem::path(utf8);
 }
 
-Text folder_text(const std::filesystem::path& native) {
-  Text text = path_text(native);
-  while (!text.empty() && text.back() == '\\') text.pop_back();
-  return text;
-}
+struct Folder {
+  std::filesystem::path native;
+  Text text;
+};
 
-const Folder& executable_folder() {
+Folder executable_folder() {
   static const Folder folder = [] {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return Folder{};
-    return Folder{exe.parent_path(), folder_text(exe.parent_path())};
+    Text text = path_text(exe.parent_path());
+    while (!text.empty() && text.back() == '\\') text.pop_back();
+    return Folder{exe.parent_path(), std::move(text)};
   }();
   return folder;
 }
 
-const Folder& program_folder() { return g_program_directory ? *g_program_directory : executable_folder(); }
+Folder program_folder() {
+  if (const ScopedProgramDirectory::Folder* set = program_directory_override())
+    return Folder{set->native.value_or(plain_native_path(set->text)), set->text};
+  return executable_folder();
+}
 
 // The file a write lands in: the path itself or, for a symbolic link, the
 // file at the end of its chain of links (which need not exist yet).
@@ -98,7 +99,7 @@ void sync_directory(const std::filesystem::path& directory) {
 std::filesystem::path native_path(std::string_view path_text) {
   // The text of a folder GBK cannot spell does not map back to it by itself;
   // it stands for the program's folder, and what follows is inside it.
-  const Folder& folder = program_folder();
+  const Folder folder = program_folder();
   if (!folder.native.empty() && plain_native_path(folder.text) != folder.native &&
       path_text.substr(0, folder.text.size()) == folder.text) {
     const std::string_view rest = path_text.substr(folder.text.size());
@@ -119,17 +120,6 @@ Text path_text(const std::filesystem::path& path) {
 
 Text program_directory() { return program_folder().text; }
 
-ScopedProgramDirectory::ScopedProgramDirectory(Text directory)
-    : folder_{plain_native_path(directory), std::move(directory)}, previous_(g_program_directory) {
-  g_program_directory = &folder_;
-}
-
-ScopedProgramDirectory::ScopedProgramDirectory(const std::filesystem::path& directory)
-    : folder_{directory, folder_text(directory)}, previous_(g_program_directory) {
-  g_program_directory = &folder_;
-}
-
-ScopedProgramDirectory::~ScopedProgramDirectory() { g_program_directory = previous_; }
 
 std::optional<Bytes> read_file_or_missing(std::string_view path_text) {
   const std::filesystem::path path = native_path(path_text);
