@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
+#include "platform/files_seam.h"
 #include "platform/message_pump.h"
 #include "platform/profile.h"
 #include "platform/win32gui/second_timer.h"
