@@ -25,25 +25,52 @@ constexpr int SMALLEST_FONT_PIXELS = 8;
 
 // CJK-capable sans-serif faces in the order they are preferred: the system's
 // own on Windows, Noto Sans CJK where Wine finds the Linux fonts, SimSun last.
-constexpr const wchar_t* FONT_FACES[] = {L"Microsoft YaHei UI", L"Microsoft YaHei", L"Noto Sans CJK SC", L"SimSun"};
+constexpr const wchar_t* TEXT_FACES[] = {L"Microsoft YaHei UI", L"Microsoft YaHei", L"Noto Sans CJK SC", L"SimSun"};
+// For the time lists, which hold digits only: faces with shorter ascenders
+// and descenders than a CJK one, so the digits keep the window's size in
+// their 20-pixel boxes (Tahoma is on every Windows; DejaVu Sans is what Wine
+// finds on a Linux without Wine's own fonts).
+constexpr const wchar_t* DIGIT_FACES[] = {L"Tahoma", L"DejaVu Sans"};
 
 int CALLBACK note_face(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM found) {
   reinterpret_cast<std::vector<std::wstring>*>(found)->push_back(font->lfFaceName);
   return 1;
 }
 
-const wchar_t* font_face() {
-  static const wchar_t* face = [] {
-    std::vector<std::wstring> found;
+const std::vector<std::wstring>& installed_faces() {
+  static const std::vector<std::wstring> found = [] {
+    std::vector<std::wstring> faces;
     HDC dc = ::GetDC(nullptr);
     LOGFONTW wanted{};
     wanted.lfCharSet = DEFAULT_CHARSET;
-    ::EnumFontFamiliesExW(dc, &wanted, note_face, reinterpret_cast<LPARAM>(&found), 0);
+    ::EnumFontFamiliesExW(dc, &wanted, note_face, reinterpret_cast<LPARAM>(&faces), 0);
     ::ReleaseDC(nullptr, dc);
-    for (const wchar_t* candidate : FONT_FACES)
-      for (const std::wstring& f : found)
-        if (f == candidate) return candidate;
-    return FONT_FACES[std::size(FONT_FACES) - 1];
+    return faces;
+  }();
+  return found;
+}
+
+// The first of `faces` the system has, else the last of them.
+template <std::size_t n>
+const wchar_t* first_installed(const wchar_t* const (&faces)[n]) {
+  for (const wchar_t* candidate : faces)
+    for (const std::wstring& f : installed_faces())
+      if (f == candidate) return candidate;
+  return faces[n - 1];
+}
+
+const wchar_t* font_face() {
+  static const wchar_t* const face = first_installed(TEXT_FACES);
+  return face;
+}
+
+// nullptr when none of them is there: the lists then keep the window's face.
+const wchar_t* digit_face() {
+  static const wchar_t* const face = [] {
+    const wchar_t* f = first_installed(DIGIT_FACES);
+    for (const std::wstring& installed : installed_faces())
+      if (installed == f) return f;
+    return static_cast<const wchar_t*>(nullptr);
   }();
   return face;
 }
@@ -220,17 +247,18 @@ MainWindow::~MainWindow() {
   trigger_timer_.reset();
   clock_timer_.reset();
   if (window_) ::DestroyWindow(window_);
-  for (auto& [pixels, font] : fonts_) ::DeleteObject(font);
+  for (auto& [key, font] : fonts_) ::DeleteObject(font);
   if (log_background_) ::DeleteObject(log_background_);
 }
 
 int MainWindow::scaled(int pixels) const { return ::MulDiv(pixels, dpi_, 96); }
 
-HFONT MainWindow::font_of(int pixels) {
-  HFONT& font = fonts_[pixels];
+HFONT MainWindow::font_of(int pixels, const wchar_t* face) {
+  if (!face) face = font_face();
+  HFONT& font = fonts_[{face, pixels}];
   if (!font)
     font = ::CreateFontW(-scaled(pixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                         CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, font_face());
+                         CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
   return font;
 }
 
@@ -322,9 +350,9 @@ void MainWindow::build() {
 // control whose widest text would be cut gets the font a pixel smaller until
 // it fits.
 void MainWindow::fit_fonts() {
-  const auto shrink = [&](HWND target, auto fits_now, int combo_height = 0) {
+  const auto shrink = [&](HWND target, auto fits_now, int combo_height = 0, const wchar_t* face = nullptr) {
     for (int pixels = FONT_PIXELS; !fits_now() && pixels > SMALLEST_FONT_PIXELS; --pixels) {
-      ::SendMessageW(target, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(pixels - 1)), TRUE);
+      ::SendMessageW(target, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(pixels - 1, face)), TRUE);
       if (combo_height) size_combo_box(target, combo_height);
     }
   };
@@ -345,8 +373,12 @@ void MainWindow::fit_fonts() {
       COMBOBOXINFO info{};
       info.cbSize = sizeof(info);
       ::GetComboBoxInfo(h, &info);
+      if (digit_face()) {
+        ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(FONT_PIXELS, digit_face())), TRUE);
+        size_combo_box(h, scaled(c.geometry.height));
+      }
       shrink(h, [&] { return !info.hwndItem || fits(info.hwndItem, L"23", edit_text_area(info.hwndItem)); },
-             scaled(c.geometry.height));
+             scaled(c.geometry.height), digit_face());
     }
   }
   // The status bar's parts share its font: the widest texts of the four.

@@ -16,7 +16,9 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/window_behaviour.h"
 #include "platform/types.h"
@@ -67,14 +69,15 @@ class MainWindow : public WindowBehaviour {
   void build();
   void fit_fonts();
   int scaled(int pixels) const;
-  HFONT font_of(int pixels);
+  // The window's face (or `face`) at `pixels` (at 96 DPI), made once.
+  HFONT font_of(int pixels, const wchar_t* face = nullptr);
 
   HWND window_ = nullptr;
   HWND group_box_ = nullptr;
   HWND status_bar_ = nullptr;
   std::array<HWND, 14> controls_{};  // in the order of window_controls()
   int dpi_ = 96;
-  std::map<int, HFONT> fonts_;       // by pixel size at 96 DPI
+  std::map<std::pair<std::wstring, int>, HFONT> fonts_;  // by face and pixel size at 96 DPI
   HBRUSH log_background_ = nullptr;
   std::unique_ptr<platform::win32gui::SecondTimer> trigger_timer_;
   std::unique_ptr<platform::win32gui::SecondTimer> clock_timer_;
