@@ -75,12 +75,10 @@ const wchar_t* digit_face() {
   return face;
 }
 
-std::wstring without_breaks(std::wstring_view text) {
-  std::wstring kept;
-  kept.reserve(text.size());
-  for (wchar_t c : text)
-    if (c != L'\r' && c != L'\n') kept.push_back(c);
-  return kept;
+// wchar_t is a UTF-16 unit on Windows.
+std::wstring without_breaks(const wchar_t* text) {
+  const std::u16string kept = without_line_breaks(reinterpret_cast<const char16_t*>(text));
+  return std::wstring(kept.begin(), kept.end());
 }
 
 // A single-line box holds no line break: CR and LF are dropped from typed
