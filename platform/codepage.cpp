@@ -99,8 +99,9 @@ struct Sink {
 // into room reserved once, with no zero fill before it.
 template <class Unit>
 struct AppendSink {
+  explicit AppendSink(std::basic_string<Unit>& to) : out(to) {}
   std::basic_string<Unit>& out;
-  Unit buffer[4096];
+  Unit buffer[4096];  // written before read; no need to clear it
   Unit* dst = buffer;
   std::size_t count = 0;  // units waiting in the buffer
 

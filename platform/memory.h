@@ -18,11 +18,16 @@ namespace ck::platform {
 void advise_large_pages(void* data, std::size_t size);
 
 // Reserves room for `capacity` elements in `buffer` (a string or vector) and
-// gives a large reservation the hint above, before anything touches it.
+// gives a large reservation the hint above before anything touches it: the
+// contents move into the new room only after the hint.
 template <class Buffer>
 void reserve_large(Buffer& buffer, std::size_t capacity) {
-  buffer.reserve(capacity);
-  advise_large_pages(buffer.data(), buffer.capacity() * sizeof(*buffer.data()));
+  if (capacity <= buffer.capacity()) return;
+  Buffer grown;
+  grown.reserve(capacity);
+  advise_large_pages(grown.data(), grown.capacity() * sizeof(*grown.data()));
+  grown.insert(grown.end(), buffer.begin(), buffer.end());
+  buffer.swap(grown);
 }
 
 }  // namespace ck::platform
