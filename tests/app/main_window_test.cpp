@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "platform/clock_seam.h"
 #include "platform/com.h"
 #include "platform/datetime.h"
 #include "platform/files.h"

@@ -10,6 +10,7 @@
 #include "app/trigger.h"
 #include "checkin/session_state.h"
 #include "platform/clock.h"
+#include "platform/clock_seam.h"
 #include "platform/com.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
