@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "growth.h"
 #include "platform/types.h"
@@ -19,7 +20,8 @@ std::string cookie_string(int first, int count) {
   std::string out;
   for (int i = first; i < first + count; ++i) {
     if (!out.empty()) out += "; ";
-    out += "c" + std::to_string(i) + "=value" + std::to_string(i);
+    const std::string n = std::to_string(i);
+    out.append("c").append(n).append("=value").append(n);
   }
   return out;
 }
@@ -92,12 +94,26 @@ BENCHMARK(BM_DecodeUtf8Page)->Arg(1 << 20)->Arg(4 << 20)->Arg(16 << 20)->Unit(be
 void BM_DecodeUtf8PageGrowth(benchmark::State& state) {
   const auto large_size = static_cast<std::size_t>(state.range(0));
   const int k = static_cast<int>(state.range(1));
-  const ck::Bytes large = utf8_page(large_size), small = utf8_page(large_size / static_cast<std::size_t>(k));
+  const auto count = static_cast<std::size_t>(k);
+  const ck::Bytes large = utf8_page(large_size);
+  const std::vector<ck::Bytes> small(count, utf8_page(large_size / count));
   ck::RegexMatcher matcher;
-  ck::Bytes response_bytes;
+  std::vector<ck::Text> texts(count);
+  std::vector<ck::Bytes> bytes(count);
   ck::bench::measure_growth(
-      state, k, [&] { benchmark::DoNotOptimize(decode_page(small, matcher, response_bytes)); },
-      [&] { benchmark::DoNotOptimize(decode_page(large, matcher, response_bytes)); });
+      state, k,
+      [&](int i) {
+        const auto at = static_cast<std::size_t>(i);
+        texts[at] = decode_page(small[at], matcher, bytes[at]);
+      },
+      [&] {
+        for (auto& t : texts) ck::Text().swap(t);
+        for (auto& b : bytes) ck::Bytes().swap(b);
+      },
+      [&] {
+        ck::Bytes response_bytes;
+        benchmark::DoNotOptimize(decode_page(large, matcher, response_bytes));
+      });
 }
 BENCHMARK(BM_DecodeUtf8PageGrowth)
     ->Args({16 << 20, 16})
