@@ -14,6 +14,7 @@
 #include "platform/com.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
+#include "platform/files_seam.h"
 #include "platform/winhttp.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/support.h"
