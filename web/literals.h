@@ -9,7 +9,7 @@ namespace ck::literals {
 // enumerator is 0, outside 700..713. There is no 706, and the numbers are
 // not in the order of the steps (705, the timeouts, comes before 703).
 enum class WinHttpError {
-  kSecurityFlags = 0,       // "忽略错误/证书错误  失败！", unnumbered
+  kSecurityFlags = 0,       // the certificate flags; the only text without a number
   kNotSupported = 700,      // WinHttp missing on this system
   kCrackUrl = 701,          // the URL does not parse
   kOpenSession = 702,
