@@ -118,9 +118,28 @@ bool libcurl_get(const std::string& url, ck::Bytes* body) {
   return ok;
 }
 
+std::size_t count_only(char*, std::size_t size, std::size_t count, void* total) {
+  *static_cast<std::size_t*>(total) += size * count;
+  return size * count;
+}
+
+// The same with a write callback that only counts: the transfer alone, with
+// none of the body kept, as the curl tool writing to /dev/null.
+bool libcurl_get_discarding(const std::string& url, std::size_t* total) {
+  CURL* e = curl_easy_init();
+  if (!e) return false;
+  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &count_only);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, total);
+  const bool ok = curl_easy_perform(e) == CURLE_OK;
+  curl_easy_cleanup(e);
+  return ok;
+}
+
 // Every iteration reads the body through the exchange and through bare
-// libcurl, the order swapped every other iteration; the counters hold the
-// medians in MB/s and the ratio of the times.
+// libcurl, the order swapped every other iteration, and then through bare
+// libcurl discarding it; the counters hold the medians in MB/s and the ratio
+// of the times of the first two.
 void BM_WinhttpGet64MiBAgainstLibcurl(benchmark::State& state) {
   const std::string url = big_server().url("/64m");
   std::vector<double> ours, libcurl;
@@ -138,6 +157,7 @@ void BM_WinhttpGet64MiBAgainstLibcurl(benchmark::State& state) {
       ok = libcurl_get(url, &bytes) && bytes.size() == kBigBody && ok;
     }));
   };
+  std::vector<double> discarding;
   bool ours_first = true;
   for (auto _ : state) {
     if (ours_first) {
@@ -148,14 +168,19 @@ void BM_WinhttpGet64MiBAgainstLibcurl(benchmark::State& state) {
       exchange();
     }
     ours_first = !ours_first;
+    discarding.push_back(seconds_of([&] {
+      std::size_t total = 0;
+      ok = libcurl_get_discarding(url, &total) && total == kBigBody && ok;
+    }));
     if (!ok) {
       state.SkipWithError("the body did not arrive whole");
       return;
     }
   }
-  const double o = median(ours), l = median(libcurl);
+  const double o = median(ours), l = median(libcurl), d = median(discarding);
   state.counters["exchange_mbs"] = o > 0 ? kBigBody / o / 1e6 : 0;
   state.counters["libcurl_mbs"] = l > 0 ? kBigBody / l / 1e6 : 0;
+  state.counters["libcurl_discarding_mbs"] = d > 0 ? kBigBody / d / 1e6 : 0;
   state.counters["ratio"] = l > 0 ? o / l : 0;
 }
 BENCHMARK(BM_WinhttpGet64MiBAgainstLibcurl)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();

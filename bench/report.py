@@ -94,6 +94,9 @@ big, tool = pick(ex, "BM_WinhttpGet64MiBAgainstLibcurl"), pick(ex, "BM_CurlToolG
 row("http_request_winhttp, 64 MiB body", f"{big['exchange_mbs']:,.0f} MB/s", f"{big['libcurl_mbs']:,.0f} MB/s",
     "bare libcurl in this process, a fresh handle, body appended to a buffer (medians, in turn)",
     f"{big['ratio']:.2f}")
+row("http_request_winhttp, 64 MiB body", f"{big['exchange_mbs']:,.0f} MB/s",
+    f"{big['libcurl_discarding_mbs']:,.0f} MB/s", "bare libcurl in this process, the body counted and dropped (median)",
+    f"{big['libcurl_discarding_mbs'] / big['exchange_mbs']:.2f}")
 row("http_request_winhttp, 64 MiB body", f"{big['exchange_mbs']:,.0f} MB/s", f"{tool['curl_tool_mbs']:,.0f} MB/s",
     "curl command to /dev/null (median)", f"{tool['curl_tool_mbs'] / big['exchange_mbs']:.2f}")
 
@@ -156,4 +159,5 @@ print("""
 - The 64 MiB body is served from memory made once, so the server's share is
   the sending alone. The curl command writes the body to /dev/null and keeps
   none of it; the exchange and bare libcurl both hold the whole body in
-  memory, as a caller of the exchange gets it.""")
+  memory, as a caller of the exchange gets it; bare libcurl dropping the
+  body shows the transfer's own share.""")
