@@ -9,6 +9,7 @@
 
 #include "platform/ascii.h"
 #include "platform/codepage.h"
+#include "platform/memory.h"
 
 namespace ck::platform {
 namespace {
@@ -130,16 +131,9 @@ std::optional<std::u16string> decode(const Charset& cs, std::string_view bytes) 
     case Kind::utf16be:
       return from_utf16le_bytes(bytes, cs.kind == Kind::utf16be);
     case Kind::utf8:
-    case Kind::cp936: {
-      if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
-      const unsigned cp = cs.kind == Kind::utf8 ? CP_UTF8 : CP_GBK;
-      const int len = static_cast<int>(bytes.size());
-      std::u16string out(bytes.size(), u'\0');  // never more units than bytes
-      const int n = MultiByteToWideChar(cp, 0, bytes.data(), len, out.data(), len);
-      if (n <= 0) return std::nullopt;
-      out.resize(static_cast<std::size_t>(n));
-      return out;
-    }
+      return utf8_to_wide(bytes);
+    case Kind::cp936:
+      return ansi_to_wide(bytes);
     case Kind::iconv: {
       Iconv cd("UTF-16LE", cs.iconv_name);
       if (!cd.ok()) return std::nullopt;
@@ -213,11 +207,15 @@ struct AdodbStream::State {
   bool can_read() const { return (mode & 3) != 2; }
   bool can_write() const { return (mode & 3) != 1; }
 
-  void put(std::string_view bytes) {
-    const std::size_t end = position + bytes.size();
-    if (end > data.size()) data.resize(end);
-    std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(position));
-    position = end;
+  // Overwrites what lies at the position and appends the rest: the stream's
+  // bytes are written once, without a zero fill first.
+  void put(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t over = std::min(text.size(), data.size() - position);
+    std::copy(bytes, bytes + over, data.begin() + static_cast<std::ptrdiff_t>(position));
+    if (data.empty()) reserve_large(data, text.size());  // a whole body written at once
+    data.insert(data.end(), bytes + over, bytes + text.size());
+    position += text.size();
   }
   std::string_view rest() const {
     return std::string_view(reinterpret_cast<const char*>(data.data()) + position, data.size() - position);
