@@ -153,7 +153,14 @@ void register_window_class(WNDPROC procedure) {
     c.lpfnWndProc = procedure;
     c.hInstance = ::GetModuleHandleW(nullptr);
     c.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    c.hIcon = ::LoadIconW(c.hInstance, MAKEINTRESOURCEW(1));
+    // The program's icon (resource 1 of the .exe) in the taskbar and the
+    // title bar, each at the size the system draws there.
+    c.hIcon = static_cast<HICON>(::LoadImageW(c.hInstance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                              ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON),
+                                              LR_SHARED));
+    c.hIconSm = static_cast<HICON>(::LoadImageW(c.hInstance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON),
+                                                LR_SHARED));
     c.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
     c.lpszClassName = WINDOW_CLASS;
     return ::RegisterClassExW(&c) != 0;

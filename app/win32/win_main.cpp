@@ -1,18 +1,24 @@
-// The program's entry on Windows: the window, and the message loop that
-// drives it until the window is closed.
+// The program's entry on Windows: one copy per program folder, the window,
+// and the message loop that drives it until the window is closed.
 #include <windows.h>
 
 #include "app/win32/main_window.h"
+#include "app/win32/single_copy.h"
 #include "platform/win32gui/win32_message_pump.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
   // The window scales itself to the system DPI.
   ::SetProcessDPIAware();
+  // Before the window reads the settings: a second start in this folder
+  // brings the running window to the front and ends, touching no file.
+  ck::SingleCopy single_copy(ck::SingleCopy::program_folder());
+  if (!single_copy.claim()) return 0;
   // The web layer yields to the window through this pump during a run.
   ck::platform::win32gui::install_win32_message_pump();
   ck::MainWindow window;
   if (!window.handle()) return 1;
   window.set_quit_on_close(true);
+  single_copy.set_window(window.handle());
   window.show(show);
   MSG message;
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -1,0 +1,55 @@
+// One running copy per program folder, on Windows.
+//
+// The settings and result files live beside the program, so two copies in
+// one folder would both check in at the chosen second and both write them.
+// The first copy in a folder holds a named mutex derived from the folder's
+// path, and publishes its window in a small named shared memory beside it.
+// A later start there finds the mutex, reads the window from the shared
+// memory, brings it to the front (restored if minimised) and ends. Both are
+// kernel objects that die with the last handle, so a copy that is killed or
+// ended in the task manager leaves nothing behind. GUI thread only.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace ck {
+
+class SingleCopy {
+ public:
+  explicit SingleCopy(const std::wstring& program_folder);
+  ~SingleCopy();
+  SingleCopy(const SingleCopy&) = delete;
+  SingleCopy& operator=(const SingleCopy&) = delete;
+
+  // True when this is the folder's first copy (it holds the folder from now
+  // on and should run); false when a copy already runs there, whose window
+  // has been brought to the front: this one should end without touching
+  // anything. Should the guard itself be unavailable, the copy runs
+  // unguarded (true).
+  bool claim();
+
+  // The window a later start in this folder brings to the front.
+  void set_window(HWND window);
+
+  // The folder of the running program's .exe.
+  static std::wstring program_folder();
+  // "Local\vipcheckin-" and a hash of the folder's full path, upper-cased,
+  // so every spelling of one folder ("c:\apps\a\", "C:/Apps/b/../A") gives
+  // the same name, and another folder another.
+  static std::wstring name_for(const std::wstring& folder);
+
+ private:
+  // The window the folder's holder published, waiting a little for a holder
+  // that is still starting; nullptr when none appears.
+  HWND running_window() const;
+
+  std::wstring name_;
+  HANDLE mutex_ = nullptr;
+  HANDLE slot_ = nullptr;            // the shared memory holding the window
+  volatile LONG64* window_ = nullptr;  // its view
+};
+
+}  // namespace ck
