@@ -27,10 +27,18 @@
 
 namespace ck::platform {
 
+// <windows.h> defines CP_ACP, CP_UTF8 and WC_COMPOSITECHECK as macros of the
+// same values; in a file that includes it first, its macros serve.
+#ifndef CP_ACP
 inline constexpr unsigned CP_ACP = 0;
+#endif
 inline constexpr unsigned CP_GBK = 936;
+#ifndef CP_UTF8
 inline constexpr unsigned CP_UTF8 = 65001;
+#endif
+#ifndef WC_COMPOSITECHECK
 inline constexpr std::uint32_t WC_COMPOSITECHECK = 0x200;
+#endif
 
 // src_len -1 converts up to and including the first zero byte/unit.
 // dst_len 0 asks for the size needed (in units / bytes); otherwise at most
