@@ -10,6 +10,17 @@
 namespace ck {
 namespace {
 
+// The first copy of `needle` in `hay`, or null. memmem is a GNU extension
+// that the Windows C library lacks.
+const char* find_bytes(const char* hay, std::size_t n, const char* needle, std::size_t m) {
+#ifdef _WIN32
+  const auto at = std::string_view(hay, n).find(std::string_view(needle, m));
+  return at == std::string_view::npos ? nullptr : hay + at;
+#else
+  return static_cast<const char*>(memmem(hay, n, needle, m));
+#endif
+}
+
 using Size = std::size_t;
 constexpr Size npos = std::string_view::npos;
 
@@ -55,9 +66,9 @@ class Walker {
       return npos;
     }
     while (from + m <= n) {
-      const void* hit = memmem(hay_.data() + from, n - from, needle_.data(), m);
+      const char* hit = find_bytes(hay_.data() + from, n - from, needle_.data(), m);
       if (!hit) return npos;
-      const Size c = static_cast<Size>(static_cast<const char*>(hit) - hay_.data());
+      const Size c = static_cast<Size>(hit - hay_.data());
       Size j = c;
       while (j > known_ && high(static_cast<unsigned char>(hay_[j - 1]))) --j;
       const bool stop = (c - j) % 2 == 0;
