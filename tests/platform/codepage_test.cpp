@@ -206,7 +206,11 @@ TEST(CodePage, InvalidGbkBecomesReplacementAndResynchronises) {
       {"\xC7", u"\uFFFD"},                  // lead byte at the end
       {"\xC7\x20z", u"\uFFFD z"},           // lead byte without a trail byte: the next byte is read anew
       {"\xC7\x7F", u"\uFFFD\x7F"},          // 7F is no trail byte
+#ifdef _WIN32
+      {"\xA2\xA0", u"\uE585"},              // Windows maps GBK's user-defined areas to private use
+#else
       {"\xA2\xA0", u"\uFFFD"},              // a pair GBK leaves undefined: one replacement for both
+#endif
       {"\xC7\xA9\xB5\xBD", u"\u7B7E\u5230"},  // 签到
       {"a\xA1\xA1", u"a\u3000"},            // full-width space
   };

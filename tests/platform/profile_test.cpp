@@ -1,12 +1,9 @@
 #include "platform/profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "tests/support/native_file.h"
 #include "tests/support/support.h"
 
 namespace ck::platform {
@@ -20,8 +17,8 @@ constexpr std::size_t kBuffer = 10240;
 class Profile : public ::testing::Test {
  protected:
   Text path() const { return path_text(tmp.path()) + gbk("\\软件配置.ini"); }
-  std::string contents() const { return ck::testing::read_whole_file(tmp.path() / "软件配置.ini"); }
-  void put(std::string_view bytes) const { ck::testing::write_whole_file(tmp.path() / "软件配置.ini", bytes); }
+  std::string contents() const { return ck::testing::read_whole_file(tmp.path() / u8"软件配置.ini"); }
+  void put(std::string_view bytes) const { ck::testing::write_whole_file(tmp.path() / u8"软件配置.ini", bytes); }
   Text read(std::string_view section, std::string_view key, std::string_view fallback = "",
             std::size_t size = kBuffer) const {
     return get_private_profile_string(section, key, fallback, size, path());
@@ -146,36 +143,40 @@ TEST_F(Profile, AValueIsOneLine) {
 }
 
 TEST_F(Profile, TheFileIsReplacedAtomicallyAndOnlyItsOwnerMayReadIt) {
-  const mode_t old_umask = ::umask(022);
+  const std::filesystem::path file = tmp.path() / u8"软件配置.ini";
   ASSERT_TRUE(write_private_profile_string("s", "k", "secret", path()));
-  struct stat st {};
-  ASSERT_EQ(::stat((tmp.path() / "软件配置.ini").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(ck::testing::access_of(file), "owner only");
 
-  const int reader = ::open((tmp.path() / "软件配置.ini").c_str(), O_RDONLY);
-  ASSERT_GE(reader, 0);
+  {
+    ck::testing::HeldFile reader(file);
+    ASSERT_TRUE(reader.is_open());
+#ifdef _WIN32
+    // Windows replaces no file another program holds open: nothing changes.
+    EXPECT_FALSE(write_private_profile_string("s", "k", "changed", path()));
+    EXPECT_EQ(contents(), "[s]\r\nk=secret\r\n");
+  }
   ASSERT_TRUE(write_private_profile_string("s", "k", "changed", path()));
-  char buffer[64] = {};
-  const ssize_t n = ::pread(reader, buffer, sizeof buffer, 0);
-  ::close(reader);
-  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n > 0 ? n : 0)), "[s]\r\nk=secret\r\n")
-      << "the old file was replaced, not rewritten in place";
+#else
+    ASSERT_TRUE(write_private_profile_string("s", "k", "changed", path()));
+    EXPECT_EQ(reader.read_from_start(), "[s]\r\nk=secret\r\n") << "the old file was replaced, not rewritten in place";
+  }
+#endif
   EXPECT_EQ(contents(), "[s]\r\nk=changed\r\n");
+  EXPECT_EQ(ck::testing::access_of(file), "owner only");
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.path())) ++entries;
   EXPECT_EQ(entries, 1);
-  ::umask(old_umask);
 }
 
 TEST_F(Profile, NothingIsWrittenWhenTheFileCannotBeReadOrTheNamesAreEmpty) {
-  std::filesystem::create_directory(tmp.path() / "软件配置.ini");
+  std::filesystem::create_directory(tmp.path() / u8"软件配置.ini");
   EXPECT_FALSE(write_private_profile_string("s", "k", "v", path()));
-  EXPECT_TRUE(std::filesystem::is_directory(tmp.path() / "软件配置.ini"));
-  std::filesystem::remove(tmp.path() / "软件配置.ini");
+  EXPECT_TRUE(std::filesystem::is_directory(tmp.path() / u8"软件配置.ini"));
+  std::filesystem::remove(tmp.path() / u8"软件配置.ini");
 
   EXPECT_FALSE(write_private_profile_string("", "k", "v", path()));
   EXPECT_FALSE(write_private_profile_string("s", "", "v", path()));
-  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "软件配置.ini"));
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / u8"软件配置.ini"));
   EXPECT_FALSE(write_private_profile_string("s", "k", "v", path_text(tmp.path() / "no" / "such.ini")));
 }
 
