@@ -160,15 +160,13 @@ TEST_F(StreamTest, CharsetsMatchPythonCodecs) {
     script += std::string("').decode('utf-16-le').encode('") + c.python + "').hex())\n";
   }
   script += "open(sys.argv[1], 'w').write('\\n'.join(out) + '\\n')\n";
-  ck::testing::TempDir dir;
-  ck::testing::write_whole_file(dir.path() / "ref.py", script);
-  const std::string cmd =
-      "python3 '" + (dir.path() / "ref.py").string() + "' '" + (dir.path() / "out").string() + "'";
-  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "python3 not available";
-  std::istringstream in(ck::testing::read_whole_file(dir.path() / "out"));
+  const std::string ref = ck::testing::run_python(script);
+  if (ref.empty()) GTEST_SKIP() << "python3 not available";
+  std::istringstream in(ref);
   for (const auto& c : cases) {
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
+    if (c.name == u"GB18030" && !gb18030_available()) continue;
     std::string expected;
     for (std::size_t i = 0; i + 1 < line.size(); i += 2)
       expected += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
