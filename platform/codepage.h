@@ -2,7 +2,7 @@
 // MultiByteToWideChar / WideCharToMultiByte: over iconv on Linux
 // (platform/posix), over those very functions on Windows (platform/windows),
 // where code page 0 is taken as 936 too, whatever the machine's ANSI code
-// page is. Everything runs on the GUI thread.
+// page is. Everything runs on the GUI thread; nothing here is locked.
 //
 // Code pages: 936 (GBK), 65001 (UTF-8) and 0 (the ANSI code page, which is
 // 936 here); any other code page fails. A character the target code page

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/files_seam.h"
 
 namespace ck::platform {
 namespace {
@@ -20,8 +21,6 @@ struct Folder {
   std::filesystem::path native;
   Text text;
 };
-
-const Text* g_program_directory = nullptr;
 
 std::wstring to_wide(std::u16string_view units) { return std::wstring(units.begin(), units.end()); }
 
@@ -62,6 +61,12 @@ const Folder& executable_folder() {
     return Folder{exe.parent_path(), folder_text(exe.parent_path())};
   }();
   return folder;
+}
+
+Folder program_folder() {
+  if (const ScopedProgramDirectory::Folder* set = program_directory_override())
+    return Folder{set->native.value_or(plain_native_path(set->text)), set->text};
+  return executable_folder();
 }
 
 // The file a write lands in: for a symbolic link, the file it leads to, so
@@ -186,7 +191,18 @@ class ExistingAccess {
 
 }  // namespace
 
-std::filesystem::path native_path(std::string_view path_text) { return plain_native_path(path_text); }
+std::filesystem::path native_path(std::string_view path_text) {
+  // The text of a folder GBK cannot spell does not map back to it by itself;
+  // it stands for the program's folder, and what follows is inside it.
+  const Folder folder = program_folder();
+  if (!folder.native.empty() && plain_native_path(folder.text) != folder.native &&
+      path_text.substr(0, folder.text.size()) == folder.text) {
+    const std::string_view rest = path_text.substr(folder.text.size());
+    if (rest.empty()) return folder.native;
+    if (rest.front() == '\\') return folder.native / plain_native_path(rest.substr(1));
+  }
+  return plain_native_path(path_text);
+}
 
 Text path_text(const std::filesystem::path& path) {
   Text text = wide_to_ansi(to_u16(path.native()));
@@ -197,17 +213,7 @@ Text path_text(const std::filesystem::path& path) {
   return text;
 }
 
-Text program_directory() {
-  if (g_program_directory) return *g_program_directory;
-  return executable_folder().text;
-}
-
-ScopedProgramDirectory::ScopedProgramDirectory(Text directory)
-    : directory_(std::move(directory)), previous_(g_program_directory) {
-  g_program_directory = &directory_;
-}
-
-ScopedProgramDirectory::~ScopedProgramDirectory() { g_program_directory = previous_; }
+Text program_directory() { return program_folder().text; }
 
 std::optional<Bytes> read_file_or_missing(std::string_view path_text) {
   const std::filesystem::path path = native_path(path_text);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "platform/files_seam.h"
 #include "tests/support/native_file.h"
 #include "tests/support/support.h"
 
@@ -80,6 +81,48 @@ TEST(ProgramDirectory, IsTheExecutablesFolderWithoutATrailingBackslash) {
     EXPECT_EQ(program_directory(), gbk("\\outer"));
   }
   EXPECT_EQ(program_directory(), dir);
+}
+
+// Folders whose names GBK cannot spell (or that hold a backslash): the
+// program's text of such a folder still leads to the folder and its files.
+TEST(ProgramDirectory, AFolderGbkCannotSpellIsStillTheFolder) {
+  testing::TempDir tmp;
+  struct Case {
+    fs::path name;
+    const char* text;  // its GBK text, after the parent's
+  };
+  const Case cases[] = {
+      {fs::path(u8"jörg/Öffentlich"), "\\j?rg\\?ffentlich"},
+#ifdef _WIN32
+      {fs::path(u8"\u0E01\u0E02"), "\\??"},  // Windows names are UTF-16; these are no GBK
+#else
+      {fs::path("a\\b"), "\\a\\b"},
+      {fs::path("bad\xFF"), "\\bad?"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const fs::path folder = tmp.path() / c.name;
+    fs::create_directories(folder);
+    ScopedProgramDirectory scope(folder);
+    const Text dir = program_directory();
+    EXPECT_EQ(dir, path_text(tmp.path()) + c.text) << hex(dir);
+
+    EXPECT_EQ(native_path(dir), folder);
+    EXPECT_EQ(native_path(dir + gbk("\\软件配置.ini")), folder / u8"软件配置.ini");
+    EXPECT_EQ(native_path(dir + "\\sub\\x"), folder / "sub" / "x");
+    ASSERT_TRUE(write_whole_file(dir + gbk("\\软件配置.ini"), bytes_of("a"), FileAccess::owner_only));
+    ASSERT_TRUE(append_to_file(dir + gbk("\\签到结果.txt"), bytes_of("b")));
+    EXPECT_EQ(text_of(read_whole_file(dir + gbk("\\软件配置.ini"))), "a");
+    EXPECT_EQ(testing::read_whole_file(folder / u8"软件配置.ini"), "a");
+    EXPECT_EQ(testing::read_whole_file(folder / u8"签到结果.txt"), "b");
+    // Only the folder's own text and what lies inside it are mapped so.
+    EXPECT_NE(native_path(dir + "x"), fs::path(folder.native() + fs::path("x").native()))
+        << "a sibling whose name merely begins the same is not inside";
+  }
+  // A folder GBK can spell keeps its plain text.
+  ScopedProgramDirectory plain(tmp.path() / u8"程序");
+  EXPECT_EQ(program_directory(), path_text(tmp.path()) + gbk("\\程序"));
 }
 
 TEST(WholeFiles, MissingReadsEmptyAndBytesRoundTripWithZeros) {
@@ -172,6 +215,37 @@ TEST(WholeFiles, AccessOfNewAndReplacedFiles) {
   EXPECT_EQ(access_of(secret), "owner only");
   EXPECT_EQ(text_of(read_whole_file(text_path(secret))), "b");
 }
+#endif
+
+#ifndef _WIN32
+// Links on Windows need a privilege to make; the Windows layer follows an
+// existing one, but this case is Linux's.
+TEST(WholeFiles, WritingThroughALinkReplacesTheFileItLeadsTo) {
+  testing::TempDir tmp;
+  fs::create_directories(tmp.path() / "a" / "b");
+  testing::write_whole_file(tmp.path() / "a" / "b" / "real.txt", "old");
+  // A relative link to an absolute link to the file; a link to nothing yet;
+  // and a loop.
+  fs::create_symlink(tmp.path() / "a" / "b" / "real.txt", tmp.path() / "a" / "abs");
+  fs::create_symlink("a/abs", tmp.path() / "rel");
+  fs::create_symlink("a/b/later.txt", tmp.path() / "dangling");
+  fs::create_symlink("loop2", tmp.path() / "loop1");
+  fs::create_symlink("loop1", tmp.path() / "loop2");
+
+  ASSERT_TRUE(write_whole_file(text_path(tmp.path() / "rel"), bytes_of("new")));
+  EXPECT_TRUE(fs::is_symlink(tmp.path() / "rel"));
+  EXPECT_TRUE(fs::is_symlink(tmp.path() / "a" / "abs"));
+  EXPECT_EQ(testing::read_whole_file(tmp.path() / "a" / "b" / "real.txt"), "new");
+
+  ASSERT_TRUE(write_whole_file(text_path(tmp.path() / "dangling"), bytes_of("made")));
+  EXPECT_TRUE(fs::is_symlink(tmp.path() / "dangling"));
+  EXPECT_EQ(testing::read_whole_file(tmp.path() / "a" / "b" / "later.txt"), "made");
+
+  EXPECT_FALSE(write_whole_file(text_path(tmp.path() / "loop1"), bytes_of("x")));
+  EXPECT_EQ(entries_in(tmp.path()), 5);
+  EXPECT_EQ(entries_in(tmp.path() / "a" / "b"), 2) << "no temporary file is left behind";
+}
+
 #endif
 
 TEST(AppendToFile, CreatesTheFileThenAddsAtItsEnd) {
