@@ -167,6 +167,17 @@ TEST(FormatDateTime, TwelveHourPicturesAndTheForcedTwentyFourHourClock) {
   EXPECT_EQ(format_date_time(t, "", ""), " ");
 }
 
+// GBK pictures give GBK text whatever the machine's ANSI code page is: the
+// pictures and the result cross the platform as UTF-16 through code page
+// 936. Only numbers are asked for, which every locale writes alike.
+TEST(FormatDateTime, GbkPicturesGiveGbkTextInAnyCodePage) {
+  const double t = date_of(2026, 12, 9, 18, 45, 21);
+  EXPECT_EQ(format_date_time(t, gbk("yyyy年M月d日"), gbk("H时mm分ss秒")), gbk("2026年12月9日 18时45分21秒"));
+  SystemTime st;
+  ASSERT_TRUE(variant_time_to_system_time(t, &st));
+  EXPECT_EQ(get_date_format(st, gbk("'【'yyyy'】' MM")), gbk("【2026】 12"));
+}
+
 TEST(FormatDateTime, EachPartFitsFiftyBytesOrIsEmpty) {
   SystemTime t;
   ASSERT_TRUE(variant_time_to_system_time(date_of(2026, 12, 9, 18, 45, 21), &t));
