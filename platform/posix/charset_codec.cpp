@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <span>
 
 #include "platform/codepage.h"
+#include "platform/utf16.h"
 
 namespace ck::platform {
 namespace {
@@ -72,22 +75,8 @@ bool run_iconv(iconv_t cd, std::string_view in, std::string& out, OnBad on_bad) 
   return true;
 }
 
-std::u16string from_utf16le_bytes(std::string_view b) {
-  std::u16string out;
-  out.reserve(b.size() / 2);
-  for (std::size_t i = 0; i + 1 < b.size(); i += 2)
-    out += static_cast<char16_t>(static_cast<unsigned char>(b[i]) | static_cast<unsigned char>(b[i + 1]) << 8);
-  return out;
-}
-
-std::string to_utf16le_bytes(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size() * 2);
-  for (char16_t u : text) {
-    out += static_cast<char>(u & 0xFF);
-    out += static_cast<char>(u >> 8);
-  }
-  return out;
+std::u16string units_of(std::string_view utf16le) {
+  return utf16_le_units(std::span(reinterpret_cast<const std::uint8_t*>(utf16le.data()), utf16le.size()));
 }
 
 bool is_high(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -116,7 +105,7 @@ std::optional<std::u16string> decode_code_page(unsigned code_page, std::string_v
     return std::size_t{1};
   });
   if (!ok) return std::nullopt;
-  return from_utf16le_bytes(wide);
+  return units_of(wide);
 }
 
 std::optional<std::string> encode_code_page(unsigned code_page, std::u16string_view text) {
@@ -135,9 +124,9 @@ std::optional<std::string> encode_code_page(unsigned code_page, std::u16string_v
   if (!name) return std::nullopt;
   Iconv cd(name, "UTF-16LE");
   if (!cd.ok()) return std::nullopt;
-  const std::string wide = to_utf16le_bytes(text);
+  const Bytes wide = utf16_le_bytes(text);
   std::string out;
-  const bool ok = run_iconv(cd.get(), wide, out, [&out](std::string_view rest) {
+  const bool ok = run_iconv(cd.get(), std::string_view(reinterpret_cast<const char*>(wide.data()), wide.size()), out, [&out](std::string_view rest) {
     // Not representable (or an unpaired surrogate): "?" for the character.
     out += '?';
     if (rest.size() >= 4) {
