@@ -107,25 +107,33 @@ std::u16string decode_with_replacement(UINT cp, const char* src, std::size_t n) 
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   std::u16string out;
   out.reserve(n);
-  auto flush = [&](std::size_t from, std::size_t to) {
-    if (platform_decode(cp, src + from, to - from, &out)) return;
-    for (std::size_t i = from; i < to;) {  // one by one, to find the undefined ones
-      const Sequence q = cp == kGbk ? gbk_sequence(s, to, i) : utf8_sequence(s, to, i);
-      if (!platform_decode(cp, src + i, q.length, &out)) out += kReplacement;
-      i += q.length;
+  auto next = [&](std::size_t at, std::size_t end) {
+    return cp == kGbk ? gbk_sequence(s, end, at) : utf8_sequence(s, end, at);
+  };
+  // A run the platform refuses holds a sequence its table leaves undefined:
+  // halve the run (at a sequence boundary) until that sequence stands alone.
+  auto flush = [&](auto& self, std::size_t from, std::size_t to) -> void {
+    if (from >= to || platform_decode(cp, src + from, to - from, &out)) return;
+    std::size_t mid = from + next(from, to).length;
+    if (mid >= to) {
+      out += kReplacement;
+      return;
     }
+    while (mid < from + (to - from) / 2) mid += next(mid, to).length;
+    self(self, from, mid);
+    self(self, mid, to);
   };
   std::size_t run = 0, i = 0;
   while (i < n) {
-    const Sequence q = cp == kGbk ? gbk_sequence(s, n, i) : utf8_sequence(s, n, i);
+    const Sequence q = next(i, n);
     if (!q.well_formed) {
-      flush(run, i);
+      flush(flush, run, i);
       out += kReplacement;
       run = i + q.length;
     }
     i += q.length;
   }
-  flush(run, n);
+  flush(flush, run, n);
   return out;
 }
 

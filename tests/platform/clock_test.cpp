@@ -26,9 +26,14 @@ std::tm local_time_of(std::time_t t) {
 std::string with_locale_time(std::string text) {
 #ifdef _WIN32
   const std::size_t colon = text.find(':');
-  if (colon != std::string::npos && text[colon - 2] == ' ') text.insert(colon - 1, "0");
-#endif
+  if (colon == std::string::npos || text[colon - 2] != ' ') return text;
+  std::string padded(text, 0, colon - 1);
+  padded += '0';
+  padded.append(text, colon - 1);
+  return padded;
+#else
   return text;
+#endif
 }
 
 double date_of(int year, int month, int day, int hour, int minute, int second) {

@@ -29,9 +29,11 @@ constexpr bool kDatesBefore1601 = true;
 // A text written with the "H:mm:ss" time, as this platform writes it.
 std::string with_locale_time(std::string text) {
   const std::size_t colon = text.find(':');
-  if (kHourPadded && colon != std::string::npos && (colon == 1 || text[colon - 2] == ' '))
-    text.insert(colon - 1, "0");
-  return text;
+  if (!kHourPadded || colon == std::string::npos || (colon != 1 && text[colon - 2] != ' ')) return text;
+  std::string padded(text, 0, colon - 1);
+  padded += '0';
+  padded.append(text, colon - 1);
+  return padded;
 }
 
 double date_of(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
