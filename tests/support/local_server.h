@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/host_services.h"
 #include "tests/support/support.h"
 
 namespace ck::testing {
@@ -158,6 +159,8 @@ class TinyProxy {
 
  private:
   std::unique_ptr<TempDir> folder_;
+  std::filesystem::path log_;
+  std::unique_ptr<HostService> service_;  // Windows: the Linux side's tinyproxy
   int pid_ = -1;
   int port_ = 0;
 };

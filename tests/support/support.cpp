@@ -1,5 +1,9 @@
 #include "tests/support/support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -99,6 +103,16 @@ std::string run_python(const std::string& script, const std::string& input) {
                           "' '" + (dir.path() / "in").string() + "'";
   if (std::system(cmd.c_str()) != 0) return {};
   return read_whole_file(dir.path() / "out");
+#endif
+}
+
+bool under_wine() {
+#ifdef _WIN32
+  // Wine's ntdll exports its version; Windows' does not.
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
 #endif
 }
 

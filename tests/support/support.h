@@ -31,6 +31,10 @@ std::string hex16(std::u16string_view units);
 // GBK Text for a UTF-8 literal written in a test.
 Text gbk(std::string_view utf8);
 
+// True in a Windows test program running under Wine. Only for cases that
+// Wine cannot run (each names the reason), never to change an expectation.
+bool under_wine();
+
 std::string read_whole_file(const std::filesystem::path& path);
 
 // Runs a Python 3 script, the reference for the conversion tables, and
