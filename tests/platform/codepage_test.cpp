@@ -270,6 +270,15 @@ TEST(CodePage, WindowsCallingConventions) {
   EXPECT_TRUE(used);
   EXPECT_EQ(WideCharToMultiByte(CP_GBK, 0, u"ab", 2, d, 8, nullptr, &used), 2);
   EXPECT_FALSE(used);
+  // WC_COMPOSITECHECK composes a base and a combining mark on Windows; our
+  // Linux layer takes the flag and leaves the two as they are.
+  char c[8] = {};
+  const int composed = WideCharToMultiByte(CP_GBK, WC_COMPOSITECHECK, u"e\u0301", 2, c, 8, nullptr, nullptr);
+#ifdef _WIN32
+  EXPECT_EQ(hex(std::string(c, composed > 0 ? composed : 0)), "A8 A6");
+#else
+  EXPECT_EQ(hex(std::string(c, composed > 0 ? composed : 0)), "65 3F");
+#endif
 }
 
 TEST(CodePage, EdgeHelpers) {
