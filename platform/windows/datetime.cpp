@@ -107,11 +107,4 @@ Text get_time_format(const SystemTime& time, std::optional<std::string_view> pic
   return format(::GetTimeFormatW, force_24_hour ? TIME_FORCE24HOURFORMAT : 0, time, picture, buffer_size);
 }
 
-Text format_date_time(double time, std::optional<std::string_view> date_format,
-                      std::optional<std::string_view> time_format, bool force_24_hour) {
-  SystemTime t;
-  if (!variant_time_to_system_time(time, &t)) return Text();
-  return get_date_format(t, date_format) + ' ' + get_time_format(t, time_format, force_24_hour);
-}
-
 }  // namespace ck::platform
