@@ -5,6 +5,7 @@
 
 #include "platform/ascii.h"
 #include "platform/charset_codec.h"
+#include "platform/memory.h"
 
 namespace ck::platform {
 namespace {
@@ -101,11 +102,15 @@ struct AdodbStream::State {
   bool can_read() const { return (mode & 3) != 2; }
   bool can_write() const { return (mode & 3) != 1; }
 
-  void put(std::string_view bytes) {
-    const std::size_t end = position + bytes.size();
-    if (end > data.size()) data.resize(end);
-    std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(position));
-    position = end;
+  // Overwrites what lies at the position and appends the rest: the stream's
+  // bytes are written once, without a zero fill first.
+  void put(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t over = std::min(text.size(), data.size() - position);
+    std::copy(bytes, bytes + over, data.begin() + static_cast<std::ptrdiff_t>(position));
+    if (data.empty()) reserve_large(data, text.size());  // a whole body written at once
+    data.insert(data.end(), bytes + over, bytes + text.size());
+    position += text.size();
   }
   std::string_view rest() const {
     return std::string_view(reinterpret_cast<const char*>(data.data()) + position, data.size() - position);

@@ -58,6 +58,7 @@ int WideCharToMultiByte(unsigned code_page, std::uint32_t flags, const char16_t*
 // Whole-string helpers for the edges of a layer (Qt, libcurl, PCRE2, file
 // names, COM strings). "ANSI" is the ANSI code page, i.e. GBK.
 std::u16string ansi_to_wide(std::string_view text);   // COM string from Text
+std::u16string utf8_to_wide(std::string_view utf8);   // UTF-16 of UTF-8 (whole bodies)
 Text wide_to_ansi(std::u16string_view wide);          // Text from COM string, "?" for the unrepresentable
 std::string gbk_to_utf8_edge(std::string_view text);  // GBK -> UTF-8 (Qt, file names, libcurl)
 Text utf8_to_gbk_edge(std::string_view utf8);         // UTF-8 -> GBK, "?" for the unrepresentable

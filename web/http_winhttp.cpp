@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/memory.h"
 #include "platform/message_pump.h"
 #include "platform/utf16.h"
 #include "platform/winhttp.h"
@@ -184,12 +185,15 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
         return report(WinHttpError::kReceiveResponse), Ending::kPumpFirst;
 
       // Each piece is read into a zero-filled tail of exactly the reported
-      // size, so the answer is not copied a second time.
+      // size, so the answer is not copied a second time. The room doubles
+      // when it runs out, with the large-page hint for a big body.
       Bytes answer;
       for (;;) {
         p::DWORD available = 0;
         if (!p::WinHttpQueryDataAvailable(h.request, &available) || available < 1) break;
         const std::size_t old = answer.size();
+        if (old + available > answer.capacity())
+          p::reserve_large(answer, std::max(old + available, 2 * answer.capacity()));
         answer.resize(old + available);
         p::DWORD got = 0;
         if (!p::WinHttpReadData(h.request, answer.data() + old, available, &got)) {
@@ -216,8 +220,9 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
                                         .matcher = &matcher,
                                         .status_text = a.status_text,
                                         .response_cookies = a.response_cookies,
-                                        .redirect_location = a.redirect_location,
-                                        .response_bytes = a.response_bytes});
+                                        .redirect_location = a.redirect_location});
+      // The body is handed over rather than copied: nothing reads it after this.
+      if (a.response_bytes) *a.response_bytes = std::move(answer);
       return Ending::kPumpFirst;
     }();
     if (ending == Ending::kPumpFirst) p::process_pending_messages();

@@ -86,15 +86,8 @@ bool is_low(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 std::optional<std::u16string> decode_code_page(unsigned code_page, std::string_view bytes) {
   if (bytes.empty()) return std::u16string();
-  if (code_page == CP_UTF8 || code_page == CP_GBK) {
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
-    const int len = static_cast<int>(bytes.size());
-    std::u16string out(bytes.size(), u'\0');  // never more units than bytes
-    const int n = MultiByteToWideChar(code_page, 0, bytes.data(), len, out.data(), len);
-    if (n <= 0) return std::nullopt;
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-  }
+  if (code_page == CP_UTF8) return utf8_to_wide(bytes);
+  if (code_page == CP_GBK) return ansi_to_wide(bytes);
   const char* name = iconv_name(code_page);
   if (!name) return std::nullopt;
   Iconv cd("UTF-16LE", name);

@@ -49,8 +49,9 @@ bool platform_encode(UINT cp, std::u16string_view text, std::string* out) {
 
 std::optional<std::u16string> decode_code_page(unsigned code_page, std::string_view bytes) {
   if (bytes.empty()) return std::u16string();
+  if (code_page == CP_GBK) return ansi_to_wide(bytes);
+  if (code_page == CP_UTF8) return utf8_to_wide(bytes);
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
-  const int len = static_cast<int>(bytes.size());
   std::u16string out(bytes.size(), u'\0');  // never more units than bytes
   if (code_page == kAscii) {
     // The platform's US-ASCII drops the high bit of a byte above 0x7F, which
@@ -61,13 +62,10 @@ std::optional<std::u16string> decode_code_page(unsigned code_page, std::string_v
     }
     return out;
   }
-  int n = 0;
-  if (code_page == CP_GBK || code_page == CP_UTF8) {
-    n = MultiByteToWideChar(code_page, 0, bytes.data(), len, out.data(), len);
-  } else if (served(code_page)) {
-    // The platform's own replacement for bytes its table leaves undefined.
-    n = ::MultiByteToWideChar(code_page, 0, bytes.data(), len, reinterpret_cast<wchar_t*>(out.data()), len);
-  }
+  if (!served(code_page)) return std::nullopt;
+  // The platform's own replacement for bytes its table leaves undefined.
+  const int len = static_cast<int>(bytes.size());
+  const int n = ::MultiByteToWideChar(code_page, 0, bytes.data(), len, reinterpret_cast<wchar_t*>(out.data()), len);
   if (n <= 0) return std::nullopt;
   out.resize(static_cast<std::size_t>(n));
   return out;

@@ -265,6 +265,8 @@ int WideCharToMultiByte(unsigned code_page, std::uint32_t flags, const char16_t*
 
 std::u16string ansi_to_wide(std::string_view text) { return decode(kGbk, text); }
 
+std::u16string utf8_to_wide(std::string_view utf8) { return decode(kUtf8, utf8); }
+
 Text wide_to_ansi(std::u16string_view units) { return up_to_zero(encode(kGbk, units)); }
 
 std::string gbk_to_utf8_edge(std::string_view text) { return encode(kUtf8, decode(kGbk, text)); }

@@ -294,5 +294,22 @@ TEST(CodePage, EdgeHelpers) {
   EXPECT_EQ(hex(wide_to_ansi(u"\u6210\U0001F600")), "B3 C9 3F");
 }
 
+// Long enough to be written in several pieces, with characters of two and
+// three bytes lying across the pieces' edges.
+TEST(CodePage, EdgeHelpersOverLongTexts) {
+  std::string gbk, utf8;
+  std::u16string wide;
+  for (int i = 0; i < 5000; ++i) {
+    gbk += "a\xC7\xA9";
+    utf8 += "a\xE7\xAD\xBE";  // a签
+    wide += u"a\u7B7E";
+  }
+  EXPECT_TRUE(gbk_to_utf8_edge(gbk) == utf8);
+  EXPECT_TRUE(utf8_to_gbk_edge(utf8) == gbk);
+  EXPECT_TRUE(ansi_to_wide(gbk) == wide);
+  EXPECT_TRUE(utf8_to_wide(utf8) == wide);
+  EXPECT_TRUE(wide_to_ansi(wide) == gbk);
+}
+
 }  // namespace
 }  // namespace ck::platform
