@@ -50,15 +50,24 @@ Variant Variant::missing() {
   return v;
 }
 
+namespace {
+// Some objects count a BSTR's terminating zero in its length (Wine's request
+// object does); a text never ends in one.
+std::u16string without_trailing_zeros(std::u16string s) {
+  while (!s.empty() && s.back() == u'\0') s.pop_back();
+  return s;
+}
+}  // namespace
+
 std::optional<std::u16string> Variant::as_text() const {
   if (v_.vt == VT_EMPTY || v_.vt == VT_NULL) return std::u16string();
-  if (v_.vt == VT_BSTR) return std::u16string(units(v_.bstrVal), SysStringLen(v_.bstrVal));
+  if (v_.vt == VT_BSTR) return without_trailing_zeros(std::u16string(units(v_.bstrVal), SysStringLen(v_.bstrVal)));
   VARIANT converted;
   VariantInit(&converted);
   if (FAILED(VariantChangeType(&converted, const_cast<VARIANT*>(&v_), 0, VT_BSTR))) return std::nullopt;
   std::u16string out(units(converted.bstrVal), SysStringLen(converted.bstrVal));
   VariantClear(&converted);
-  return out;
+  return without_trailing_zeros(std::move(out));
 }
 
 std::optional<long> Variant::as_long() const {

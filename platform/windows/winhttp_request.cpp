@@ -79,7 +79,14 @@ std::optional<Bytes> WinHttpRequest::response_body() const {
 std::optional<std::u16string> WinHttpRequest::get_all_response_headers() const {
   Variant v;
   if (!state_->object.call(L"GetAllResponseHeaders", {}, &v)) return std::nullopt;
-  return v.as_text();
+  auto headers = v.as_text();
+  // The header lines only, as this interface promises; some versions of the
+  // object put the status line first.
+  if (headers && headers->rfind(u"HTTP/", 0) == 0) {
+    const auto end = headers->find(u"\r\n");
+    headers->erase(0, end == std::u16string::npos ? headers->size() : end + 2);
+  }
+  return headers;
 }
 
 std::optional<long> WinHttpRequest::status() const {

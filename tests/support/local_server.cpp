@@ -229,13 +229,17 @@ void HttpServer::on(const std::string& path, Handler handler) {
   impl_->handlers[path] = std::move(handler);
 }
 
-std::string HttpServer::origin() const {
+std::string HttpServer::host() const {
 #ifdef _WIN32
   // The test certificate the prefix trusts names localhost; the request
   // object checks the name and cannot be told to ignore it under Wine.
-  if (tls_) return "https://localhost:" + std::to_string(port_);
+  if (tls_) return "localhost";
 #endif
-  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+  return "127.0.0.1";
+}
+
+std::string HttpServer::origin() const {
+  return std::string(tls_ ? "https" : "http") + "://" + host() + ":" + std::to_string(port_);
 }
 
 std::string HttpServer::url(std::string_view path_and_query) const { return origin() + std::string(path_and_query); }
