@@ -38,6 +38,16 @@ class ComObject {
   ComObject(const ComObject&) = delete;
   ComObject& operator=(const ComObject&) = delete;
   static int live_count();
+
+  // False when the platform could not make the object this one stands for
+  // (on Windows, a class that is not registered or refuses creation).
+  bool created() const { return created_; }
+
+ protected:
+  void creation_failed() { created_ = false; }
+
+ private:
+  bool created_ = true;
 };
 
 // Whether an object of `prog_id` may be created now: COM is initialised on
@@ -49,7 +59,9 @@ bool creation_allowed(std::string_view prog_id);
 template <class T>
 std::shared_ptr<T> create_object() {
   if (!creation_allowed(T::kProgId)) return nullptr;
-  return std::make_shared<T>();
+  auto object = std::make_shared<T>();
+  if (!object->created()) return nullptr;
+  return object;
 }
 
 }  // namespace ck::platform

@@ -45,7 +45,35 @@ int to_int(long ms) { return static_cast<int>(std::clamp<long>(ms, INT_MIN, INT_
 
 }  // namespace
 
-WinHttpRequest::WinHttpRequest() = default;
+struct WinHttpRequest::State {
+  bool perform(const Bytes& body);
+
+  struct Header {
+    std::u16string name;
+    std::u16string value;
+  };
+  struct Response {
+    long status = 0;
+    std::u16string status_text;
+    std::u16string headers;
+    Bytes body;
+  };
+
+  bool opened_ = false;
+  bool sent_ = false;
+  std::u16string method_;
+  std::u16string url_;
+  std::vector<Header> headers_;
+  long timeouts_[4] = {0, 60000, 30000, 30000};
+  long proxy_setting_ = kProxySettingDefault;
+  std::u16string proxy_server_;
+  std::u16string proxy_bypass_;
+  long ssl_ignore_flags_ = 0;
+  bool redirects_ = true;
+  std::optional<Response> response_;
+};
+
+WinHttpRequest::WinHttpRequest() : state_(std::make_unique<State>()) {}
 WinHttpRequest::~WinHttpRequest() = default;
 
 bool WinHttpRequest::open(std::u16string_view method, std::u16string_view url, bool async) {
@@ -54,33 +82,33 @@ bool WinHttpRequest::open(std::u16string_view method, std::u16string_view url, b
   c.dwStructSize = sizeof c;
   const std::u16string copy(url);
   if (!WinHttpCrackUrl(copy.c_str(), static_cast<DWORD>(copy.size()), 0, &c)) return false;
-  method_ = std::u16string(method);
-  url_ = copy;
-  headers_.clear();
-  response_.reset();
-  opened_ = true;
-  sent_ = false;
+  state_->method_ = std::u16string(method);
+  state_->url_ = copy;
+  state_->headers_.clear();
+  state_->response_.reset();
+  state_->opened_ = true;
+  state_->sent_ = false;
   return true;
 }
 
 bool WinHttpRequest::set_timeouts(long resolve_ms, long connect_ms, long send_ms, long receive_ms) {
   const long values[4] = {resolve_ms, connect_ms, send_ms, receive_ms};
   if (std::any_of(std::begin(values), std::end(values), [](long v) { return v < -1 || v > INT_MAX; })) return false;
-  std::copy(std::begin(values), std::end(values), timeouts_);
+  std::copy(std::begin(values), std::end(values), state_->timeouts_);
   return true;
 }
 
 bool WinHttpRequest::set_proxy(long setting, std::u16string_view server, std::u16string_view bypass) {
   if (setting == kProxySettingDefault || setting == kProxySettingDirect) {
-    proxy_setting_ = setting;
-    proxy_server_.clear();
-    proxy_bypass_.clear();
+    state_->proxy_setting_ = setting;
+    state_->proxy_server_.clear();
+    state_->proxy_bypass_.clear();
     return true;
   }
   if (setting != kProxySettingProxy || !parse_proxy_list(utf16_to_utf8(server))) return false;
-  proxy_setting_ = setting;
-  proxy_server_ = std::u16string(server);
-  proxy_bypass_ = std::u16string(bypass);
+  state_->proxy_setting_ = setting;
+  state_->proxy_server_ = std::u16string(server);
+  state_->proxy_bypass_ = std::u16string(bypass);
   return true;
 }
 
@@ -88,10 +116,10 @@ bool WinHttpRequest::set_option(long option, long value) {
   switch (option) {
     case kOptionSslErrorIgnoreFlags:
       if (value & ~kKnownSslFlags) return false;
-      ssl_ignore_flags_ = value;
+      state_->ssl_ignore_flags_ = value;
       return true;
     case kOptionEnableRedirects:
-      redirects_ = value != 0;
+      state_->redirects_ = value != 0;
       return true;
     default:
       return false;
@@ -101,31 +129,32 @@ bool WinHttpRequest::set_option(long option, long value) {
 std::optional<long> WinHttpRequest::option(long option) const {
   switch (option) {
     case kOptionSslErrorIgnoreFlags:
-      return ssl_ignore_flags_;
+      return state_->ssl_ignore_flags_;
     case kOptionEnableRedirects:
-      return redirects_ ? 1 : 0;
+      return state_->redirects_ ? 1 : 0;
     default:
       return std::nullopt;
   }
 }
 
 bool WinHttpRequest::set_request_header(std::u16string_view name, std::u16string_view value) {
-  if (!opened_ || sent_ || !is_http_token(name)) return false;
+  if (!state_->opened_ || state_->sent_ || !is_http_token(name)) return false;
   if (value.find_first_of(u"\r\n") != std::u16string_view::npos) return false;
-  headers_.erase(std::remove_if(headers_.begin(), headers_.end(), [&](const Header& h) { return equals_ignoring_ascii_case(h.name, name); }),
-                 headers_.end());
-  if (!value.empty()) headers_.push_back({std::u16string(name), std::u16string(value)});
+  state_->headers_.erase(std::remove_if(state_->headers_.begin(), state_->headers_.end(),
+                                        [&](const State::Header& h) { return equals_ignoring_ascii_case(h.name, name); }),
+                         state_->headers_.end());
+  if (!value.empty()) state_->headers_.push_back({std::u16string(name), std::u16string(value)});
   return true;
 }
 
 bool WinHttpRequest::send(std::u16string_view text) {
   const std::string utf8 = utf16_to_utf8(text);
-  return perform(Bytes(utf8.begin(), utf8.end()));
+  return state_->perform(Bytes(utf8.begin(), utf8.end()));
 }
 
-bool WinHttpRequest::send(const Bytes& body) { return perform(body); }
+bool WinHttpRequest::send(const Bytes& body) { return state_->perform(body); }
 
-bool WinHttpRequest::perform(const Bytes& body) {
+bool WinHttpRequest::State::perform(const Bytes& body) {
   if (!opened_ || sent_) return false;
   URL_COMPONENTS c{};
   c.dwStructSize = sizeof c;
@@ -197,23 +226,23 @@ bool WinHttpRequest::perform(const Bytes& body) {
 }
 
 std::optional<Bytes> WinHttpRequest::response_body() const {
-  if (!response_) return std::nullopt;
-  return response_->body;
+  if (!state_->response_) return std::nullopt;
+  return state_->response_->body;
 }
 
 std::optional<std::u16string> WinHttpRequest::get_all_response_headers() const {
-  if (!response_) return std::nullopt;
-  return response_->headers;
+  if (!state_->response_) return std::nullopt;
+  return state_->response_->headers;
 }
 
 std::optional<long> WinHttpRequest::status() const {
-  if (!response_) return std::nullopt;
-  return response_->status;
+  if (!state_->response_) return std::nullopt;
+  return state_->response_->status;
 }
 
 std::optional<std::u16string> WinHttpRequest::status_text() const {
-  if (!response_) return std::nullopt;
-  return response_->status_text;
+  if (!state_->response_) return std::nullopt;
+  return state_->response_->status_text;
 }
 
 }  // namespace ck::platform

@@ -21,7 +21,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/com.h"
 #include "platform/types.h"
@@ -69,31 +68,11 @@ class WinHttpRequest : public ComObject {
   std::optional<std::u16string> status_text() const;
 
  private:
-  bool perform(const Bytes& body);
-
-  struct Header {
-    std::u16string name;
-    std::u16string value;
-  };
-  struct Response {
-    long status = 0;
-    std::u16string status_text;
-    std::u16string headers;
-    Bytes body;
-  };
-
-  bool opened_ = false;
-  bool sent_ = false;
-  std::u16string method_;
-  std::u16string url_;
-  std::vector<Header> headers_;
-  long timeouts_[4] = {0, 60000, 30000, 30000};
-  long proxy_setting_ = kProxySettingDefault;
-  std::u16string proxy_server_;
-  std::u16string proxy_bypass_;
-  long ssl_ignore_flags_ = 0;
-  bool redirects_ = true;
-  std::optional<Response> response_;
+  // Each platform keeps its own state (the Windows build: the system's
+  // object; the Linux build: the request as set, sent through the WinHttp
+  // layer on Send).
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace ck::platform

@@ -1,12 +1,9 @@
 #include "platform/profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "tests/support/native_file.h"
 #include "tests/support/support.h"
 
 namespace ck::platform {
@@ -20,8 +17,8 @@ constexpr std::size_t kBuffer = 10240;
 class Profile : public ::testing::Test {
  protected:
   Text path() const { return path_text(tmp.path()) + gbk("\\软件配置.ini"); }
-  std::string contents() const { return ck::testing::read_whole_file(tmp.path() / "软件配置.ini"); }
-  void put(std::string_view bytes) const { put_at(tmp.path() / "软件配置.ini", bytes); }
+  std::string contents() const { return ck::testing::read_whole_file(tmp.path() / u8"软件配置.ini"); }
+  void put(std::string_view bytes) const { put_at(tmp.path() / u8"软件配置.ini", bytes); }
   static void put_at(const std::filesystem::path& file, std::string_view bytes) {
     ck::testing::write_whole_file(file, bytes);
   }
@@ -163,57 +160,60 @@ TEST_F(Profile, ALoneCrEndsALineAsOnWindows) {
   EXPECT_EQ(read("a", "z"), "3");
 }
 
+#ifndef _WIN32
+// Links on Windows need a privilege to make; this case is Linux's.
 TEST_F(Profile, ASettingsFileThatIsALinkStaysALinkAndItsTargetChanges) {
-  const mode_t old_umask = ::umask(022);
   std::filesystem::create_directory(tmp.path() / "real");
   put_at(tmp.path() / "real" / "target.ini", "[s]\r\nk=old\r\n");
-  std::filesystem::create_symlink("real/target.ini", tmp.path() / "软件配置.ini");
+  std::filesystem::create_symlink("real/target.ini", tmp.path() / u8"软件配置.ini");
 
   ASSERT_TRUE(write_private_profile_string("s", "k", "new", path()));
-  EXPECT_TRUE(std::filesystem::is_symlink(tmp.path() / "软件配置.ini"));
-  EXPECT_EQ(std::filesystem::read_symlink(tmp.path() / "软件配置.ini"), "real/target.ini");
+  EXPECT_TRUE(std::filesystem::is_symlink(tmp.path() / u8"软件配置.ini"));
+  EXPECT_EQ(std::filesystem::read_symlink(tmp.path() / u8"软件配置.ini"), "real/target.ini");
   EXPECT_EQ(ck::testing::read_whole_file(tmp.path() / "real" / "target.ini"), "[s]\r\nk=new\r\n");
-  struct stat st {};
-  ASSERT_EQ(::stat((tmp.path() / "real" / "target.ini").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(ck::testing::access_of(tmp.path() / "real" / "target.ini"), "owner only");
   EXPECT_EQ(read("s", "k"), "new");
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::recursive_directory_iterator(tmp.path())) ++entries;
   EXPECT_EQ(entries, 3) << "the link, its folder and the target; no temporary file";
-  ::umask(old_umask);
 }
+#endif
 
 TEST_F(Profile, TheFileIsReplacedAtomicallyAndOnlyItsOwnerMayReadIt) {
-  const mode_t old_umask = ::umask(022);
+  const std::filesystem::path file = tmp.path() / u8"软件配置.ini";
   ASSERT_TRUE(write_private_profile_string("s", "k", "secret", path()));
-  struct stat st {};
-  ASSERT_EQ(::stat((tmp.path() / "软件配置.ini").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(ck::testing::access_of(file), "owner only");
 
-  const int reader = ::open((tmp.path() / "软件配置.ini").c_str(), O_RDONLY);
-  ASSERT_GE(reader, 0);
+  {
+    ck::testing::HeldFile reader(file);
+    ASSERT_TRUE(reader.is_open());
+#ifdef _WIN32
+    // Windows replaces no file another program holds open: nothing changes.
+    EXPECT_FALSE(write_private_profile_string("s", "k", "changed", path()));
+    EXPECT_EQ(contents(), "[s]\r\nk=secret\r\n");
+  }
   ASSERT_TRUE(write_private_profile_string("s", "k", "changed", path()));
-  char buffer[64] = {};
-  const ssize_t n = ::pread(reader, buffer, sizeof buffer, 0);
-  ::close(reader);
-  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n > 0 ? n : 0)), "[s]\r\nk=secret\r\n")
-      << "the old file was replaced, not rewritten in place";
+#else
+    ASSERT_TRUE(write_private_profile_string("s", "k", "changed", path()));
+    EXPECT_EQ(reader.read_from_start(), "[s]\r\nk=secret\r\n") << "the old file was replaced, not rewritten in place";
+  }
+#endif
   EXPECT_EQ(contents(), "[s]\r\nk=changed\r\n");
+  EXPECT_EQ(ck::testing::access_of(file), "owner only");
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.path())) ++entries;
   EXPECT_EQ(entries, 1);
-  ::umask(old_umask);
 }
 
 TEST_F(Profile, NothingIsWrittenWhenTheFileCannotBeReadOrTheNamesAreEmpty) {
-  std::filesystem::create_directory(tmp.path() / "软件配置.ini");
+  std::filesystem::create_directory(tmp.path() / u8"软件配置.ini");
   EXPECT_FALSE(write_private_profile_string("s", "k", "v", path()));
-  EXPECT_TRUE(std::filesystem::is_directory(tmp.path() / "软件配置.ini"));
-  std::filesystem::remove(tmp.path() / "软件配置.ini");
+  EXPECT_TRUE(std::filesystem::is_directory(tmp.path() / u8"软件配置.ini"));
+  std::filesystem::remove(tmp.path() / u8"软件配置.ini");
 
   EXPECT_FALSE(write_private_profile_string("", "k", "v", path()));
   EXPECT_FALSE(write_private_profile_string("s", "", "v", path()));
-  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "软件配置.ini"));
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / u8"软件配置.ini"));
   EXPECT_FALSE(write_private_profile_string("s", "k", "v", path_text(tmp.path() / "no" / "such.ini")));
 }
 

@@ -8,9 +8,21 @@
 #include <vector>
 
 #include "platform/com.h"
+#include "tests/support/support.h"
 
 namespace ck::platform {
 namespace {
+
+using ck::testing::under_wine;
+
+// The class's own default for IgnoreCase is False; our engine starts
+// case-insensitive. Nothing in the program reads the default: every run
+// sets the property.
+#ifdef _WIN32
+constexpr bool kIgnoreCaseDefault = false;
+#else
+constexpr bool kIgnoreCaseDefault = true;
+#endif
 
 class RegExpTest : public ::testing::Test {
  protected:
@@ -51,7 +63,7 @@ class RegExpTest : public ::testing::Test {
 TEST_F(RegExpTest, DefaultsAndProperties) {
   auto re = create_object<RegExp>();
   ASSERT_NE(re, nullptr);
-  EXPECT_TRUE(re->ignore_case());
+  EXPECT_EQ(re->ignore_case(), kIgnoreCaseDefault);
   EXPECT_FALSE(re->multiline());
   EXPECT_FALSE(re->global());
   EXPECT_TRUE(re->put_property("multiline", true));  // names ignore ASCII case
@@ -61,7 +73,7 @@ TEST_F(RegExpTest, DefaultsAndProperties) {
   // A property the class does not have is refused and changes nothing.
   EXPECT_FALSE(re->put_property("Singleline", true));
   EXPECT_FALSE(re->put_property("", false));
-  EXPECT_TRUE(re->ignore_case());
+  EXPECT_EQ(re->ignore_case(), kIgnoreCaseDefault);
   EXPECT_TRUE(re->multiline());
   EXPECT_TRUE(re->global());
 }
@@ -97,10 +109,13 @@ TEST_F(RegExpTest, FirstIndexCountsUtf16Units) {
   ASSERT_EQ(matches->count(), 2);
   EXPECT_EQ(matches->item(0)->first_index(), 2);
   EXPECT_EQ(matches->item(1)->first_index(), 4);
-  // "." takes a surrogate pair as one character.
+#ifndef _WIN32
+  // Our engine: "." takes a surrogate pair as one character (the system's
+  // class reads UTF-16 units one by one).
   auto dot = make(u"^.$")->execute(u"\U0001F600");
   ASSERT_NE(dot, nullptr);
   EXPECT_EQ(dot->count(), 1);
+#endif
 }
 
 TEST_F(RegExpTest, GlobalOffGivesAtMostTheFirstMatch) {
@@ -115,8 +130,9 @@ TEST_F(RegExpTest, GlobalOffGivesAtMostTheFirstMatch) {
 TEST_F(RegExpTest, CaseFollowsIgnoreCase) {
   EXPECT_EQ(make(u"ABC")->execute(u"xabc")->count(), 1);
   EXPECT_EQ(make(u"ABC", true, true, false)->execute(u"xabc")->count(), 0);
-  // Beyond ASCII too: Greek capital and small alpha.
-  EXPECT_EQ(make(u"\u0391")->execute(u"\u03B1")->count(), 1);
+  // Beyond ASCII too: Greek capital and small alpha. (Wine's class folds
+  // ASCII letters only.)
+  if (!under_wine()) EXPECT_EQ(make(u"\u0391")->execute(u"\u03B1")->count(), 1);
 }
 
 TEST_F(RegExpTest, LineBreaks) {
@@ -125,6 +141,7 @@ TEST_F(RegExpTest, LineBreaks) {
     std::u16string subject;
     bool multiline;
     long count;
+    bool empty_match = false;
   };
   const Case cases[] = {
       {u"^b", u"a\r\nb", true, 1},   // after CR LF
@@ -138,9 +155,12 @@ TEST_F(RegExpTest, LineBreaks) {
       {u"a.b", u"a\nb", true, 0},    // ... nor LF
       {u"a.b", u"a\r\nb", false, 0},
       {u"a.b", u"a\tb", true, 1},
-      {u"^", u"a\r\nb\nc", true, 3},  // CR LF is one line break
+      {u"^", u"a\r\nb\nc", true, 3, true},  // CR LF is one line break
   };
   for (const auto& c : cases) {
+    // Wine's class never returns from a global Execute that meets an empty
+    // match (it allocates until the process dies).
+    if (c.empty_match && under_wine()) continue;
     auto matches = make(c.pattern, true, c.multiline)->execute(c.subject);
     ASSERT_NE(matches, nullptr);
     EXPECT_EQ(matches->count(), c.count) << "pattern index " << (&c - cases);
@@ -148,6 +168,7 @@ TEST_F(RegExpTest, LineBreaks) {
 }
 
 TEST_F(RegExpTest, EmptyMatchesAdvance) {
+  if (under_wine()) GTEST_SKIP() << "Wine's VBScript.RegExp never returns from Execute on an empty match";
   auto matches = make(u"a*")->execute(u"baac");
   ASSERT_NE(matches, nullptr);
   EXPECT_EQ(values(*matches), (std::vector<std::u16string>{u"", u"aa", u"", u""}));
@@ -165,13 +186,18 @@ TEST_F(RegExpTest, EscapesOfThePatternLanguage) {
 }
 
 TEST_F(RegExpTest, InvalidPatternsFail) {
-  for (const char16_t* pattern : {u"(", u"a)", u"[z-a]", u"*", u"\\C", u"a{2,1}"}) {
+  for (const char16_t* pattern : {u"(", u"a)", u"[z-a]", u"*", u"a{2,1}"}) {
     auto re = make(pattern);
     EXPECT_EQ(re->execute(u"abc"), nullptr);
     EXPECT_EQ(re->replace(u"abc", u"x"), std::nullopt);
   }
-  // A lone surrogate in the pattern is no valid pattern either.
+#ifndef _WIN32
+  // Our engine also refuses \C (one code unit) and a lone surrogate in the
+  // pattern; the system's class takes \C as "C" and reads units.
+  EXPECT_EQ(make(u"\\C")->execute(u"abc"), nullptr);
+  EXPECT_EQ(make(u"\\C")->replace(u"abc", u"x"), std::nullopt);
   EXPECT_EQ(make(std::u16string(1, char16_t(0xD800)))->execute(u"a"), nullptr);
+#endif
 }
 
 TEST_F(RegExpTest, InvalidUtf16InTheSubjectIsNotMatched) {
@@ -185,6 +211,9 @@ TEST_F(RegExpTest, InvalidUtf16InTheSubjectIsNotMatched) {
 }
 
 TEST_F(RegExpTest, PathologicalPatternFailsQuickly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the backtracking limit is our engine's; the system's class has none";
+#endif
   const auto start = std::chrono::steady_clock::now();
   auto re = make(u"(a+)+$");
   EXPECT_EQ(re->execute(std::u16string(40, u'a') + u"!"), nullptr);
@@ -200,6 +229,7 @@ TEST_F(RegExpTest, Replace) {
     std::u16string subject;
     std::u16string replacement;
     std::u16string expected;
+    bool empty_match = false;
   };
   const Case cases[] = {
       {u"b", true, u"abcb", u"x", u"axcx"},
@@ -212,10 +242,11 @@ TEST_F(RegExpTest, Replace) {
       {u"(b)", true, u"abc", u"$x$", u"a$x$c"},
       {u"(b)(x)?", true, u"abc", u"<$2>", u"a<>c"},  // a group that took no part
       {u"z", true, u"abc", u"x", u"abc"},
-      {u"", true, u"ab", u"-", u"-a-b-"},
-      {u"^", true, u"a\r\nb", u">", u">a\r\n>b"},
+      {u"", true, u"ab", u"-", u"-a-b-", true},
+      {u"^", true, u"a\r\nb", u">", u">a\r\n>b", true},
   };
   for (const auto& c : cases) {
+    if (c.empty_match && under_wine()) continue;  // Wine's class loops on an empty match
     auto re = make(c.pattern, c.global);
     EXPECT_EQ(re->replace(c.subject, c.replacement), c.expected) << "case index " << (&c - cases);
   }

@@ -17,6 +17,7 @@ using ck::testing::RawServer;
 using ck::testing::RecordedRequest;
 using ck::testing::Reply;
 using ck::testing::TinyProxy;
+using ck::testing::under_wine;
 
 std::u16string wide(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
@@ -80,18 +81,23 @@ TEST_F(WinHttpRequestTest, FailingCallsHaveNoEffectAndYieldNothing) {
   EXPECT_EQ(request->get_all_response_headers(), std::nullopt);
   EXPECT_FALSE(request->open(u"GET", u"http://127.0.0.1/", true)) << "asynchronous requests are not offered";
   EXPECT_FALSE(request->open(u"GET", u"ftp://127.0.0.1/"));
+  EXPECT_FALSE(request->set_option(99, 1));
+  EXPECT_EQ(request->option(99), std::nullopt);
+  EXPECT_FALSE(request->set_proxy(7, u"127.0.0.1:1"));
+#ifndef _WIN32
+  // Our object's own checks; the system's object takes these values.
   EXPECT_FALSE(request->open(u"BAD VERB", u"http://127.0.0.1/"));
   EXPECT_FALSE(request->set_option(WinHttpRequest::kOptionSslErrorIgnoreFlags, 0x1));
   EXPECT_EQ(request->option(WinHttpRequest::kOptionSslErrorIgnoreFlags), 0);
-  EXPECT_FALSE(request->set_option(99, 1));
-  EXPECT_EQ(request->option(99), std::nullopt);
   EXPECT_FALSE(request->set_timeouts(-2, 0, 0, 0));
   EXPECT_FALSE(request->set_proxy(WinHttpRequest::kProxySettingProxy, u""));
-  EXPECT_FALSE(request->set_proxy(7, u"127.0.0.1:1"));
+#endif
 
   ASSERT_TRUE(request->open(u"GET", u"http://127.0.0.1:1/"));
+#ifndef _WIN32
   EXPECT_FALSE(request->set_request_header(u"", u"x"));
   EXPECT_FALSE(request->set_request_header(u"Bad:Name", u"x"));
+#endif
   EXPECT_FALSE(request->set_request_header(u"X-A", u"a\r\nX-Injected: 1"));
 }
 
@@ -106,7 +112,9 @@ TEST_F(WinHttpRequestTest, HeadersAreSetOnceEachAndBodiesSent) {
   EXPECT_TRUE(request->set_request_header(u"User-Agent", u"mine"));
   ASSERT_TRUE(request->send(u"\u4E2D\u6587"));
   EXPECT_FALSE(request->set_request_header(u"X-B", u"1")) << "after send";
-  EXPECT_FALSE(request->send()) << "one send per open";
+#ifndef _WIN32
+  EXPECT_FALSE(request->send()) << "one send per open (the system's object sends again)";
+#endif
 
   RecordedRequest got = server.last_request();
   EXPECT_EQ(got.header_count("X-A"), 1);
@@ -129,11 +137,16 @@ TEST_F(WinHttpRequestTest, OptionsTurnCertificateChecksAndRedirectsOff) {
   server.on("/r", [](const RecordedRequest&) { return Reply{.status = 302, .headers = {{"Location", "/t"}}, .body = "moved"}; });
   server.on("/t", [](const RecordedRequest&) { return Reply{.body = "target"}; });
   auto request = create_object<WinHttpRequest>();
+#ifdef _WIN32
+  // The Windows test prefix trusts the test certificate, so the object
+  // accepts it as it stands; under Wine the ignore flags are not offered.
+  if (!under_wine()) ASSERT_TRUE(request->set_option(WinHttpRequest::kOptionSslErrorIgnoreFlags, 0x3300));
+#else
   ASSERT_TRUE(request->open(u"GET", wide(server.url("/r"))));
   EXPECT_FALSE(request->send()) << "a self-signed certificate is refused by default";
   EXPECT_EQ(request->status(), std::nullopt);
-
   ASSERT_TRUE(request->set_option(WinHttpRequest::kOptionSslErrorIgnoreFlags, 0x3300));
+#endif
   ASSERT_TRUE(request->open(u"GET", wide(server.url("/r"))));
   ASSERT_TRUE(request->send());
   EXPECT_EQ(text_of_body(request->response_body()), "target");
@@ -174,14 +187,15 @@ TEST_F(WinHttpRequestTest, AProxyServesEveryScheme) {
   HttpServer secure(HttpServer::Tls::On);
   auto request = create_object<WinHttpRequest>();
   ASSERT_TRUE(request->set_proxy(WinHttpRequest::kProxySettingProxy, wide(proxy.address())));
-  ASSERT_TRUE(request->set_option(WinHttpRequest::kOptionSslErrorIgnoreFlags, 0x3300));
+  // (Under Wine the flags are not offered; the prefix trusts the certificate.)
+  if (!under_wine()) ASSERT_TRUE(request->set_option(WinHttpRequest::kOptionSslErrorIgnoreFlags, 0x3300));
   ASSERT_TRUE(request->open(u"GET", wide(plain.url("/a"))));
   ASSERT_TRUE(request->send());
   ASSERT_TRUE(request->open(u"GET", wide(secure.url("/b"))));
   ASSERT_TRUE(request->send());
   EXPECT_EQ(text_of_body(request->response_body()), "ok");
   EXPECT_EQ(proxy.requests(), (std::vector<std::string>{"GET " + plain.url("/a") + " HTTP/1.1",
-                                                         "CONNECT 127.0.0.1:" + std::to_string(secure.port()) +
+                                                         "CONNECT " + secure.host() + ":" + std::to_string(secure.port()) +
                                                              " HTTP/1.1"}));
 
   ASSERT_TRUE(request->set_proxy(WinHttpRequest::kProxySettingDirect));

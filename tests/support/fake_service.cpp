@@ -112,7 +112,9 @@ std::string fake_service_unavailable_reason() {
   const ServiceOrigins& o = build_origins();
   for (const std::string* url : {&o.session_refresh, &o.membership_task, &o.mobile_checkin, &o.push_endpoint_base}) {
     const Origin parsed = parse_origin(*url);
-    if (parsed.host != "127.0.0.1" || parsed.port <= 0)
+    // localhost: the Windows build's HTTPS origins, named as the test
+    // certificate names them.
+    if ((parsed.host != "127.0.0.1" && parsed.host != "localhost") || parsed.port <= 0)
       return "this build calls the real service (" + *url +
              "); the fake service needs origins on 127.0.0.1: run ./scripts/test.sh";
   }
@@ -124,6 +126,7 @@ struct FakeService::Impl {
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
     int port = 0;
+    std::unique_ptr<HostService> tls_front;  // Windows: TLS on `port`, relayed to `server`
   };
 
   ServiceOrigins origins = build_origins();
@@ -199,12 +202,16 @@ struct FakeService::Impl {
       if (s.port == where.port) return;
     Server s;
     s.port = where.port;
+#ifdef _WIN32
+    s.server = std::make_unique<httplib::Server>();
+#else
     if (where.tls) {
       const TlsFiles& files = tls_files();
       s.server = std::make_unique<httplib::SSLServer>(files.certificate.c_str(), files.key.c_str());
     } else {
       s.server = std::make_unique<httplib::Server>();
     }
+#endif
     const int port = where.port;
     auto handler = [this, port](const httplib::Request& req, httplib::Response& res) { handle(port, req, res); };
     s.server->Get(".*", handler);
@@ -215,10 +222,24 @@ struct FakeService::Impl {
     // The TLS server writes an answer in pieces; without this each one
     // waits out the peer's delayed acknowledgement (40 ms on loopback).
     s.server->set_tcp_nodelay(true);
+#ifdef _WIN32
+    if (where.tls) {
+      const int plain = s.server->bind_to_any_port("127.0.0.1");
+      s.tls_front = std::make_unique<HostService>("TLS " + std::to_string(plain) + " " + std::to_string(port));
+      if (plain <= 0 || !s.tls_front->ok()) {
+        failure += "no TLS front on 127.0.0.1:" + std::to_string(port) + " from the Linux side; ";
+        return;
+      }
+    } else if (!s.server->bind_to_port("127.0.0.1", port)) {
+      failure += "cannot listen on 127.0.0.1:" + std::to_string(port) + " (another test or program holds it?); ";
+      return;
+    }
+#else
     if (!s.server->is_valid() || !s.server->bind_to_port("127.0.0.1", port)) {
       failure += "cannot listen on 127.0.0.1:" + std::to_string(port) + " (another test or program holds it?); ";
       return;
     }
+#endif
     httplib::Server* raw = s.server.get();
     s.thread = std::thread([raw] { raw->listen_after_bind(); });
     for (int i = 0; i < 500 && !raw->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -1,5 +1,11 @@
 #include "tests/support/local_server.h"
 
+#ifdef _WIN32
+// httplib brings in winsock2.h, which must come before windows.h.
+#include <httplib.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -10,8 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
 #include <httplib.h>
+#endif
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,19 +28,51 @@
 #include <sstream>
 
 #include "platform/ascii.h"
+#include "tests/support/host_services.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace ck::testing {
 namespace {
 
 using platform::equals_ignoring_ascii_case;
 
+#ifdef _WIN32
+// Windows sockets under the names the POSIX code uses.
+constexpr int SOCK_CLOEXEC = 0;
+constexpr int MSG_NOSIGNAL = 0;
+using socklen_t = int;
+using ssize_t = long long;
+int close_socket(int fd) { return ::closesocket(static_cast<SOCKET>(fd)); }
+int poll(pollfd* fds, unsigned long n, int timeout) { return ::WSAPoll(fds, n, timeout); }
+int accept4(int fd, sockaddr* addr, socklen_t* len, int) {
+  const SOCKET s = ::accept(static_cast<SOCKET>(fd), addr, len);
+  return s == INVALID_SOCKET ? -1 : static_cast<int>(s);
+}
+int open_socket() {
+  static const bool started = [] {
+    WSADATA data;
+    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  if (!started) return -1;
+  const SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
+  return s == INVALID_SOCKET ? -1 : static_cast<int>(s);
+}
+#else
+int close_socket(int fd) { return ::close(fd); }
+int open_socket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+#endif
+
 int bound_socket(int* port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = open_socket();
   if (fd < 0) return -1;
+#ifndef _WIN32
+  // (On Windows this option would let a second server take the same port.)
   int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+#endif
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -40,22 +80,22 @@ int bound_socket(int* port) {
   socklen_t len = sizeof addr;
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    ::close(fd);
+    close_socket(fd);
     return -1;
   }
   *port = ntohs(addr.sin_port);
   return fd;
 }
 
-bool port_accepts(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+[[maybe_unused]] bool port_accepts(int port) {
+  int fd = open_socket();
   if (fd < 0) return false;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
   const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
+  close_socket(fd);
   return ok;
 }
 
@@ -75,10 +115,11 @@ int RecordedRequest::header_count(std::string_view name) const {
 int unused_port() {
   int port = 0;
   int fd = bound_socket(&port);
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0) close_socket(fd);
   return port;
 }
 
+#ifndef _WIN32
 const TlsFiles& tls_files() {
   static TempDir folder;
   static const TlsFiles files = [] {
@@ -92,6 +133,7 @@ const TlsFiles& tls_files() {
   }();
   return files;
 }
+#endif
 
 // --- HttpServer -----------------------------------------------------------
 
@@ -101,6 +143,8 @@ struct HttpServer::Impl {
   mutable std::mutex mutex;
   std::vector<RecordedRequest> requests;
   std::map<std::string, Handler> handlers;
+  // Windows: the Linux side's TLS front before the plain server.
+  std::unique_ptr<HostService> tls_front;
 
   void handle(const httplib::Request& req, httplib::Response& res) {
     RecordedRequest record;
@@ -137,6 +181,9 @@ struct HttpServer::Impl {
 };
 
 HttpServer::HttpServer(Tls tls) : impl_(std::make_unique<Impl>()), tls_(tls == Tls::On) {
+#ifdef _WIN32
+  impl_->server = std::make_unique<httplib::Server>();
+#else
   if (tls_) {
     const auto& files = tls_files();
     impl_->server =
@@ -144,6 +191,7 @@ HttpServer::HttpServer(Tls tls) : impl_(std::make_unique<Impl>()), tls_(tls == T
   } else {
     impl_->server = std::make_unique<httplib::Server>();
   }
+#endif
   auto& s = *impl_->server;
   auto handler = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); };
   s.Get(".*", handler);
@@ -159,6 +207,16 @@ HttpServer::HttpServer(Tls tls) : impl_(std::make_unique<Impl>()), tls_(tls == T
   }
   impl_->thread = std::thread([&s] { s.listen_after_bind(); });
   for (int i = 0; i < 500 && !s.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+#ifdef _WIN32
+  if (tls_) {
+    impl_->tls_front = std::make_unique<HostService>("TLS " + std::to_string(port_));
+    if (!impl_->tls_front->ok()) {
+      ADD_FAILURE() << "no TLS front from the Linux side (run under scripts/wine-run.sh)";
+      return;
+    }
+    port_ = std::stoi(impl_->tls_front->reply()[0]);
+  }
+#endif
 }
 
 HttpServer::~HttpServer() {
@@ -171,8 +229,17 @@ void HttpServer::on(const std::string& path, Handler handler) {
   impl_->handlers[path] = std::move(handler);
 }
 
+std::string HttpServer::host() const {
+#ifdef _WIN32
+  // The test certificate the prefix trusts names localhost; the request
+  // object checks the name and cannot be told to ignore it under Wine.
+  if (tls_) return "localhost";
+#endif
+  return "127.0.0.1";
+}
+
 std::string HttpServer::origin() const {
-  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+  return std::string(tls_ ? "https" : "http") + "://" + host() + ":" + std::to_string(port_);
 }
 
 std::string HttpServer::url(std::string_view path_and_query) const { return origin() + std::string(path_and_query); }
@@ -202,8 +269,10 @@ RawConnection::~RawConnection() { close(); }
 
 bool RawConnection::wait_readable() {
   while (!stopping_->load()) {
-    pollfd p{fd_, POLLIN, 0};
-    int n = ::poll(&p, 1, 50);
+    pollfd p{};
+    p.fd = fd_;
+    p.events = POLLIN;
+    int n = poll(&p, 1, 50);
     if (n > 0) return true;
     if (n < 0 && errno != EINTR) return false;
   }
@@ -255,7 +324,7 @@ void RawConnection::hold() {
 }
 
 void RawConnection::close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) close_socket(fd_);
   fd_ = -1;
 }
 
@@ -277,14 +346,16 @@ RawServer::~RawServer() {
     workers.swap(workers_);
   }
   for (auto& w : workers) w.join();
-  if (listen_fd_ >= 0) ::close(listen_fd_);
+  if (listen_fd_ >= 0) close_socket(listen_fd_);
 }
 
 void RawServer::accept_loop() {
   while (!stopping_) {
-    pollfd p{listen_fd_, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    pollfd p{};
+    p.fd = listen_fd_;
+    p.events = POLLIN;
+    if (poll(&p, 1, 50) <= 0) continue;
+    int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     ++connections_;
     std::lock_guard lock(mutex_);
@@ -335,7 +406,26 @@ RawServer::Script RawServer::dribble(std::string response, std::size_t piece, st
 
 // --- TinyProxy ------------------------------------------------------------
 
+#ifdef _WIN32
+
 TinyProxy::TinyProxy(std::string user, std::string password) : folder_(std::make_unique<TempDir>()) {
+  service_ = std::make_unique<HostService>("PROXY " + (user.empty() ? "-" : user) + " " +
+                                           (password.empty() ? "-" : password));
+  if (!service_->ok() || service_->reply().size() < 2) {
+    ADD_FAILURE() << "no tinyproxy from the Linux side (run under scripts/wine-run.sh)";
+    return;
+  }
+  port_ = std::stoi(service_->reply()[0]);
+  log_ = host_path(service_->reply()[1]);
+  pid_ = 1;
+}
+
+TinyProxy::~TinyProxy() = default;
+
+#else
+
+TinyProxy::TinyProxy(std::string user, std::string password) : folder_(std::make_unique<TempDir>()) {
+  log_ = folder_->path() / "tinyproxy.log";
   const auto conf = folder_->path() / "tinyproxy.conf";
   const auto log = folder_->path() / "tinyproxy.log";
   const auto out = folder_->path() / "stdout.txt";
@@ -383,11 +473,13 @@ TinyProxy::~TinyProxy() {
   ::waitpid(pid_, nullptr, 0);
 }
 
+#endif
+
 std::string TinyProxy::address() const { return "127.0.0.1:" + std::to_string(port_); }
 
 std::vector<std::string> TinyProxy::requests() const {
   std::vector<std::string> lines;
-  std::ifstream in(folder_->path() / "tinyproxy.log");
+  std::ifstream in(log_);
   const std::string marker = "Request (file descriptor ";
   for (std::string line; std::getline(in, line);) {
     auto at = line.find(marker);

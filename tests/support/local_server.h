@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/host_services.h"
 #include "tests/support/support.h"
 
 namespace ck::testing {
@@ -70,6 +71,7 @@ class HttpServer {
   void on(const std::string& path, Handler handler);
 
   int port() const { return port_; }
+  std::string host() const;                              // as origin() names it
   std::string origin() const;                            // "http://127.0.0.1:port"
   std::string url(std::string_view path_and_query) const;  // origin + path_and_query
   std::vector<RecordedRequest> requests() const;
@@ -158,6 +160,8 @@ class TinyProxy {
 
  private:
   std::unique_ptr<TempDir> folder_;
+  std::filesystem::path log_;
+  std::unique_ptr<HostService> service_;  // Windows: the Linux side's tinyproxy
   int pid_ = -1;
   int port_ = 0;
 };

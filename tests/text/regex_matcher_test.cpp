@@ -13,6 +13,7 @@ namespace {
 
 using ck::testing::gbk;
 using ck::testing::hex;
+using ck::testing::under_wine;
 
 class RegexMatcherTest : public ck::testing::BalancedTest {
  protected:
@@ -131,6 +132,7 @@ TEST_F(RegexMatcherTest, Positions) {
     int submatch;  // 0: the match itself
     Text expected_text;
     int expected_position;
+    bool empty_match = false;
   };
   const Case cases[] = {
       {"a", "中a", 1, 0, "a", 2},          // FirstIndex 1, two bytes before
@@ -142,11 +144,14 @@ TEST_F(RegexMatcherTest, Positions) {
       {"b(a)", "ab中ba", 1, 1, "a", 5},     // a group, searched from its match
       {"a(a)", "aa", 1, 1, "a", 0},         // the group's first occurrence in the match
       {"x(y?)", "中x", 1, 1, "", 2},         // an empty group: at its match
-      {"b*", "中b", 1, 0, "", 0},            // an empty match at the start
-      {"b*", "中b", 2, 0, "b", 2},
-      {"$", "中b", 1, 0, "", 3},             // an empty match at the end
+      {"b*", "中b", 1, 0, "", 0, true},      // an empty match at the start
+      {"b*", "中b", 2, 0, "b", 2, true},
+      {"$", "中b", 1, 0, "", 3, true},       // an empty match at the end
   };
   for (const auto& c : cases) {
+    // Wine's VBScript.RegExp never returns from a global Execute that meets
+    // an empty match (it allocates until the process dies).
+    if (c.empty_match && under_wine()) continue;
     RegexMatcher m;
     const Text subject = gbk(c.subject);
     ASSERT_TRUE(m.execute(c.pattern, subject)) << c.pattern;

@@ -1,0 +1,213 @@
+// The WinHttp API on Windows: each call goes to Winhttp.dll unchanged, with
+// our UTF-16 strings handed over as the platform's wide strings. Around the
+// calls this layer keeps what the tests read: the open-handle count, the
+// thread's last reason, and the failure seam.
+#include "platform/winhttp.h"
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/windows/dispatch.h"
+
+namespace ck::platform {
+namespace {
+
+using windows::wide;
+
+thread_local DWORD t_last_error = 0;
+std::atomic<int> g_open_handles{0};
+
+::HINTERNET native(HINTERNET h) { return reinterpret_cast<::HINTERNET>(h); }
+
+bool done(BOOL ok) {
+  if (!ok) t_last_error = ::GetLastError();
+  return ok != FALSE;
+}
+
+HINTERNET counted(::HINTERNET h) {
+  if (!h) {
+    t_last_error = ::GetLastError();
+    return nullptr;
+  }
+  ++g_open_handles;
+  return reinterpret_cast<HINTERNET>(h);
+}
+
+// --- the test seam ----------------------------------------------------------
+
+struct InjectedFailure {
+  const ScopedWinHttpFailure* scope;
+  WinHttpCall call;
+  int passes_left;
+};
+
+std::mutex g_seam_mutex;
+std::vector<InjectedFailure>& injected_failures() {
+  static std::vector<InjectedFailure> list;
+  return list;
+}
+
+// True when a live scope makes this call fail; it then fails as the real one
+// would, without effect.
+bool injected(WinHttpCall call) {
+  std::lock_guard lock(g_seam_mutex);
+  bool failing = false;
+  for (auto& f : injected_failures()) {
+    if (f.call != call) continue;
+    if (f.passes_left > 0)
+      --f.passes_left;
+    else
+      failing = true;
+  }
+  if (failing) t_last_error = ERROR_WINHTTP_INTERNAL_ERROR;
+  return failing;
+}
+
+}  // namespace
+
+bool WinHttpCheckPlatform() {
+  if (injected(WinHttpCall::CheckPlatform)) return false;
+  return done(::WinHttpCheckPlatform());
+}
+
+bool WinHttpCrackUrl(const char16_t* url, DWORD url_length, DWORD flags, URL_COMPONENTS* components) {
+  if (injected(WinHttpCall::CrackUrl)) return false;
+  if (!components) {
+    t_last_error = ERROR_INVALID_PARAMETER;
+    return false;
+  }
+  // Our record has the same fields as the platform's; copy them across
+  // rather than rely on the two layouts being one.
+  URL_COMPONENTS& c = *components;
+  ::URL_COMPONENTS n{};
+  n.dwStructSize = sizeof n;
+  n.lpszScheme = wide(c.lpszScheme);
+  n.dwSchemeLength = c.dwSchemeLength;
+  n.lpszHostName = wide(c.lpszHostName);
+  n.dwHostNameLength = c.dwHostNameLength;
+  n.lpszUserName = wide(c.lpszUserName);
+  n.dwUserNameLength = c.dwUserNameLength;
+  n.lpszPassword = wide(c.lpszPassword);
+  n.dwPasswordLength = c.dwPasswordLength;
+  n.lpszUrlPath = wide(c.lpszUrlPath);
+  n.dwUrlPathLength = c.dwUrlPathLength;
+  n.lpszExtraInfo = wide(c.lpszExtraInfo);
+  n.dwExtraInfoLength = c.dwExtraInfoLength;
+  if (!done(::WinHttpCrackUrl(wide(url), url_length, flags, &n))) return false;
+  auto back = [](wchar_t* p) { return reinterpret_cast<char16_t*>(p); };
+  c.lpszScheme = back(n.lpszScheme);
+  c.dwSchemeLength = n.dwSchemeLength;
+  c.nScheme = static_cast<int>(n.nScheme);
+  c.lpszHostName = back(n.lpszHostName);
+  c.dwHostNameLength = n.dwHostNameLength;
+  c.nPort = n.nPort;
+  c.lpszUserName = back(n.lpszUserName);
+  c.dwUserNameLength = n.dwUserNameLength;
+  c.lpszPassword = back(n.lpszPassword);
+  c.dwPasswordLength = n.dwPasswordLength;
+  c.lpszUrlPath = back(n.lpszUrlPath);
+  c.dwUrlPathLength = n.dwUrlPathLength;
+  c.lpszExtraInfo = back(n.lpszExtraInfo);
+  c.dwExtraInfoLength = n.dwExtraInfoLength;
+  return true;
+}
+
+HINTERNET WinHttpOpen(const char16_t* user_agent, DWORD access_type, const char16_t* proxy_name,
+                      const char16_t* proxy_bypass, DWORD flags) {
+  if (injected(WinHttpCall::Open)) return nullptr;
+  return counted(::WinHttpOpen(wide(user_agent), access_type, wide(proxy_name), wide(proxy_bypass), flags));
+}
+
+bool WinHttpSetTimeouts(HINTERNET handle, int resolve_ms, int connect_ms, int send_ms, int receive_ms) {
+  if (injected(WinHttpCall::SetTimeouts)) return false;
+  return done(::WinHttpSetTimeouts(native(handle), resolve_ms, connect_ms, send_ms, receive_ms));
+}
+
+HINTERNET WinHttpConnect(HINTERNET session, const char16_t* server_name, INTERNET_PORT port, DWORD reserved) {
+  if (injected(WinHttpCall::Connect)) return nullptr;
+  return counted(::WinHttpConnect(native(session), wide(server_name), port, reserved));
+}
+
+HINTERNET WinHttpOpenRequest(HINTERNET connect, const char16_t* verb, const char16_t* object_name,
+                             const char16_t* version, const char16_t* referrer, const char16_t* const* accept_types,
+                             DWORD flags) {
+  if (injected(WinHttpCall::OpenRequest)) return nullptr;
+  return counted(::WinHttpOpenRequest(native(connect), wide(verb), wide(object_name), wide(version), wide(referrer),
+                                      const_cast<LPCWSTR*>(reinterpret_cast<const wchar_t* const*>(accept_types)),
+                                      flags));
+}
+
+bool WinHttpSetCredentials(HINTERNET request, DWORD auth_targets, DWORD auth_scheme, const char16_t* user_name,
+                           const char16_t* password, void* auth_params) {
+  if (injected(WinHttpCall::SetCredentials)) return false;
+  return done(::WinHttpSetCredentials(native(request), auth_targets, auth_scheme, wide(user_name), wide(password),
+                                      auth_params));
+}
+
+bool WinHttpSetOption(HINTERNET handle, DWORD option, const void* buffer, DWORD buffer_length) {
+  if (injected(WinHttpCall::SetOption)) return false;
+  return done(::WinHttpSetOption(native(handle), option, const_cast<void*>(buffer), buffer_length));
+}
+
+bool WinHttpAddRequestHeaders(HINTERNET request, const char16_t* headers, DWORD length, DWORD modifiers) {
+  if (injected(WinHttpCall::AddRequestHeaders)) return false;
+  return done(::WinHttpAddRequestHeaders(native(request), wide(headers), length, modifiers));
+}
+
+bool WinHttpSendRequest(HINTERNET request, const char16_t* headers, DWORD headers_length, const void* optional,
+                        DWORD optional_length, DWORD total_length, std::uintptr_t context) {
+  if (injected(WinHttpCall::SendRequest)) return false;
+  return done(::WinHttpSendRequest(native(request), wide(headers), headers_length, const_cast<void*>(optional),
+                                   optional_length, total_length, context));
+}
+
+bool WinHttpReceiveResponse(HINTERNET request, void* reserved) {
+  if (injected(WinHttpCall::ReceiveResponse)) return false;
+  return done(::WinHttpReceiveResponse(native(request), reserved));
+}
+
+bool WinHttpQueryDataAvailable(HINTERNET request, DWORD* bytes_available) {
+  if (injected(WinHttpCall::QueryDataAvailable)) return false;
+  return done(::WinHttpQueryDataAvailable(native(request), reinterpret_cast<LPDWORD>(bytes_available)));
+}
+
+bool WinHttpReadData(HINTERNET request, void* buffer, DWORD bytes_to_read, DWORD* bytes_read) {
+  if (injected(WinHttpCall::ReadData)) return false;
+  return done(::WinHttpReadData(native(request), buffer, bytes_to_read, reinterpret_cast<LPDWORD>(bytes_read)));
+}
+
+bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* name, void* buffer,
+                         DWORD* buffer_length, DWORD* index) {
+  if (injected(WinHttpCall::QueryHeaders)) return false;
+  return done(::WinHttpQueryHeaders(native(request), info_level, wide(name), buffer,
+                                    reinterpret_cast<LPDWORD>(buffer_length), reinterpret_cast<LPDWORD>(index)));
+}
+
+bool WinHttpCloseHandle(HINTERNET handle) {
+  if (!done(::WinHttpCloseHandle(native(handle)))) return false;
+  --g_open_handles;
+  return true;
+}
+
+DWORD winhttp_last_error() { return t_last_error; }
+
+int winhttp_open_handles() { return g_open_handles.load(); }
+
+ScopedWinHttpFailure::ScopedWinHttpFailure(WinHttpCall call, int successes) : call_(call), successes_(successes) {
+  std::lock_guard lock(g_seam_mutex);
+  injected_failures().push_back({this, call_, successes_});
+}
+
+ScopedWinHttpFailure::~ScopedWinHttpFailure() {
+  std::lock_guard lock(g_seam_mutex);
+  auto& list = injected_failures();
+  list.erase(std::remove_if(list.begin(), list.end(), [this](const InjectedFailure& f) { return f.scope == this; }),
+             list.end());
+}
+
+}  // namespace ck::platform

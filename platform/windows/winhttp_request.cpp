@@ -1,0 +1,104 @@
+// The request object on Windows: the system's "WinHttp.WinHttpRequest.5.1",
+// driven through its automation interface. Every call maps to one member of
+// the object; a failing call (an HRESULT error) returns false or an empty
+// value, as the interface promises.
+#include "platform/winhttp_request.h"
+
+#include "platform/windows/dispatch.h"
+
+namespace ck::platform {
+
+using windows::Dispatch;
+using windows::Variant;
+
+struct WinHttpRequest::State {
+  Dispatch object;
+};
+
+WinHttpRequest::WinHttpRequest() : state_(std::make_unique<State>()) {
+  state_->object = Dispatch::create(kProgId);
+  if (!state_->object) creation_failed();
+}
+
+WinHttpRequest::~WinHttpRequest() = default;
+
+bool WinHttpRequest::open(std::u16string_view method, std::u16string_view url, bool async) {
+  // Only synchronous requests: the exchanges read the answer right after Send.
+  if (async) return false;
+  const Variant m = Variant::text(method), u = Variant::text(url), a = Variant::boolean(false);
+  return state_->object.call(L"Open", {&m, &u, &a});
+}
+
+bool WinHttpRequest::set_timeouts(long resolve_ms, long connect_ms, long send_ms, long receive_ms) {
+  const Variant r = Variant::integer(resolve_ms), c = Variant::integer(connect_ms), s = Variant::integer(send_ms),
+                v = Variant::integer(receive_ms);
+  return state_->object.call(L"SetTimeouts", {&r, &c, &s, &v});
+}
+
+bool WinHttpRequest::set_proxy(long setting, std::u16string_view server, std::u16string_view bypass) {
+  const Variant s = Variant::integer(setting);
+  const Variant name = server.empty() ? Variant::missing() : Variant::text(server);
+  const Variant list = bypass.empty() ? Variant::missing() : Variant::text(bypass);
+  return state_->object.call(L"SetProxy", {&s, &name, &list});
+}
+
+bool WinHttpRequest::set_option(long option, long value) {
+  const Variant index = Variant::integer(option);
+  return state_->object.put(L"Option", Variant::integer(value), {&index});
+}
+
+std::optional<long> WinHttpRequest::option(long option) const {
+  Variant v;
+  const Variant index = Variant::integer(option);
+  if (!state_->object.get(L"Option", &v, {&index})) return std::nullopt;
+  return v.as_long();
+}
+
+bool WinHttpRequest::set_request_header(std::u16string_view name, std::u16string_view value) {
+  const Variant n = Variant::text(name), v = Variant::text(value);
+  return state_->object.call(L"SetRequestHeader", {&n, &v});
+}
+
+bool WinHttpRequest::send(std::u16string_view text) {
+  // An empty text sends no body at all, as Send without its argument does.
+  const Variant body = text.empty() ? Variant::missing() : Variant::text(text);
+  return state_->object.call(L"Send", {&body});
+}
+
+bool WinHttpRequest::send(const Bytes& body) {
+  const Variant bytes = body.empty() ? Variant::missing() : Variant::bytes(body);
+  return state_->object.call(L"Send", {&bytes});
+}
+
+std::optional<Bytes> WinHttpRequest::response_body() const {
+  Variant v;
+  if (!state_->object.get(L"ResponseBody", &v)) return std::nullopt;
+  return v.as_bytes();
+}
+
+std::optional<std::u16string> WinHttpRequest::get_all_response_headers() const {
+  Variant v;
+  if (!state_->object.call(L"GetAllResponseHeaders", {}, &v)) return std::nullopt;
+  auto headers = v.as_text();
+  // The header lines only, as this interface promises; some versions of the
+  // object put the status line first.
+  if (headers && headers->rfind(u"HTTP/", 0) == 0) {
+    const auto end = headers->find(u"\r\n");
+    headers->erase(0, end == std::u16string::npos ? headers->size() : end + 2);
+  }
+  return headers;
+}
+
+std::optional<long> WinHttpRequest::status() const {
+  Variant v;
+  if (!state_->object.get(L"Status", &v)) return std::nullopt;
+  return v.as_long();
+}
+
+std::optional<std::u16string> WinHttpRequest::status_text() const {
+  Variant v;
+  if (!state_->object.get(L"StatusText", &v)) return std::nullopt;
+  return v.as_text();
+}
+
+}  // namespace ck::platform
