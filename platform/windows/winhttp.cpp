@@ -3,6 +3,7 @@
 // calls this layer keeps what the tests read: the open-handle count, the
 // thread's last reason, and the failure seam.
 #include "platform/winhttp.h"
+#include "platform/winhttp_seam.h"
 
 #include <windows.h>
 #include <winhttp.h>
@@ -38,34 +39,12 @@ HINTERNET counted(::HINTERNET h) {
   return reinterpret_cast<HINTERNET>(h);
 }
 
-// --- the test seam ----------------------------------------------------------
-
-struct InjectedFailure {
-  const ScopedWinHttpFailure* scope;
-  WinHttpCall call;
-  int passes_left;
-};
-
-std::mutex g_seam_mutex;
-std::vector<InjectedFailure>& injected_failures() {
-  static std::vector<InjectedFailure> list;
-  return list;
-}
-
-// True when a live scope makes this call fail; it then fails as the real one
-// would, without effect.
+// The test seam (platform/winhttp_seam.h): a call told to fail fails as the
+// real one would, without effect.
 bool injected(WinHttpCall call) {
-  std::lock_guard lock(g_seam_mutex);
-  bool failing = false;
-  for (auto& f : injected_failures()) {
-    if (f.call != call) continue;
-    if (f.passes_left > 0)
-      --f.passes_left;
-    else
-      failing = true;
-  }
-  if (failing) t_last_error = ERROR_WINHTTP_INTERNAL_ERROR;
-  return failing;
+  if (!winhttp_should_fail(call)) return false;
+  t_last_error = ERROR_WINHTTP_INTERNAL_ERROR;
+  return true;
 }
 
 }  // namespace
@@ -197,17 +176,5 @@ bool WinHttpCloseHandle(HINTERNET handle) {
 DWORD winhttp_last_error() { return t_last_error; }
 
 int winhttp_open_handles() { return g_open_handles.load(); }
-
-ScopedWinHttpFailure::ScopedWinHttpFailure(WinHttpCall call, int successes) : call_(call), successes_(successes) {
-  std::lock_guard lock(g_seam_mutex);
-  injected_failures().push_back({this, call_, successes_});
-}
-
-ScopedWinHttpFailure::~ScopedWinHttpFailure() {
-  std::lock_guard lock(g_seam_mutex);
-  auto& list = injected_failures();
-  list.erase(std::remove_if(list.begin(), list.end(), [this](const InjectedFailure& f) { return f.scope == this; }),
-             list.end());
-}
 
 }  // namespace ck::platform
