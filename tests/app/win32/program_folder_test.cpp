@@ -1,8 +1,8 @@
 // vipcheckin.exe of this build started as a user starts it, from folders of
 // its own: one copy per folder (a second start brings the first window back
 // and ends, touching nothing; two folders run side by side; a killed copy
-// blocks nothing), and the running program's resources (its icon on the
-// window, the common controls 6 its manifest asks for).
+// blocks nothing), and the resources of the .exe: the common controls 6 its
+// manifest asks for, its icon and its version.
 #include <windows.h>
 #include <psapi.h>
 
@@ -207,17 +207,13 @@ TEST_F(ProgramFolders, AKilledCopyLeavesNothingThatBlocksTheNextStart) {
   EXPECT_TRUE(next.running());
 }
 
-// The resources the running program carries: its icon on the window class,
-// in both sizes, and the comctl32 of the common controls 6 assembly, which
-// only the manifest brings (without it the process gets system32's).
-// DllGetVersion cannot tell them apart under Wine, so the module's path does.
-TEST_F(ProgramFolders, TheRunningProgramShowsItsIconAndHasCommonControls6) {
+// The running program has the comctl32 of the common controls 6 assembly,
+// which only its manifest brings (without one a process gets system32's).
+// DllGetVersion answers alike for both under Wine, so the module's path
+// tells them apart.
+TEST_F(ProgramFolders, TheRunningProgramHasCommonControls6) {
   Copy program(prepare("vip"), tmp_.path());
-  const HWND window = program.wait_for_window(kStartMs);
-  ASSERT_TRUE(window);
-  EXPECT_NE(::GetClassLongPtrW(window, GCLP_HICON), 0);
-  EXPECT_NE(::GetClassLongPtrW(window, GCLP_HICONSM), 0);
-
+  ASSERT_TRUE(program.wait_for_window(kStartMs));
   std::wstring comctl32;
   for (const std::wstring& m : program.modules())
     if (lower(fs::path(m).filename().wstring()) == L"comctl32.dll") comctl32 = lower(m);
@@ -225,6 +221,50 @@ TEST_F(ProgramFolders, TheRunningProgramShowsItsIconAndHasCommonControls6) {
   EXPECT_NE(comctl32.find(L"\\winsxs\\"), std::wstring::npos) << fs::path(comctl32).string();
   EXPECT_NE(comctl32.find(L"microsoft.windows.common-controls_6595b64144ccf1df_6."), std::wstring::npos)
       << fs::path(comctl32).string();
+}
+
+std::wstring version_value(const std::vector<char>& info, const wchar_t* name) {
+  void* value = nullptr;
+  UINT length = 0;
+  const std::wstring key = std::wstring(L"\\StringFileInfo\\080404b0\\") + name;
+  if (!::VerQueryValueW(info.data(), key.c_str(), &value, &length) || !value) return L"<none>";
+  return static_cast<const wchar_t*>(value);
+}
+
+// What Explorer reads from the .exe: the icon in every size it draws, and
+// the version resource.
+TEST(ProgramResources, TheExeCarriesItsIconAndVersion) {
+  const fs::path exe = CK_PROGRAM_EXE;
+  HMODULE image = ::LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_TRUE(image) << ::GetLastError();
+  for (int size : {16, 24, 32, 48, 256}) {
+    HICON icon = static_cast<HICON>(::LoadImageW(image, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
+    ASSERT_TRUE(icon) << size;
+    ICONINFO parts{};
+    ASSERT_TRUE(::GetIconInfo(icon, &parts));
+    BITMAP colour{};
+    ::GetObjectW(parts.hbmColor, sizeof(colour), &colour);
+    EXPECT_EQ(colour.bmWidth, size);
+    EXPECT_EQ(colour.bmHeight, size);
+    ::DeleteObject(parts.hbmColor);
+    ::DeleteObject(parts.hbmMask);
+    ::DestroyIcon(icon);
+  }
+  ::FreeLibrary(image);
+
+  DWORD ignored = 0;
+  std::vector<char> info(::GetFileVersionInfoSizeW(exe.c_str(), &ignored));
+  ASSERT_FALSE(info.empty());
+  ASSERT_TRUE(::GetFileVersionInfoW(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);  // 1.0
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000000u);  // .0.0
+  EXPECT_EQ(version_value(info, L"ProductName"), L"vipcheckin");
+  EXPECT_EQ(version_value(info, L"FileDescription"), L"\u4F1A\u5458\u6BCF\u65E5\u7B7E\u5230");  // 会员每日签到
+  EXPECT_EQ(version_value(info, L"FileVersion"), L"1.0.0");
+  EXPECT_EQ(version_value(info, L"OriginalFilename"), L"vipcheckin.exe");
 }
 
 // Every spelling of one folder names one guard, and another folder another.

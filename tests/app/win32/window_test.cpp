@@ -495,6 +495,29 @@ TEST_F(Win32WindowTest, Screenshot) {
   std::printf("screenshot: %s\n", file.string().c_str());
 }
 
+// This test program carries the program's resources, so the window finds
+// the program's icon: the large one for the taskbar, the small one for the
+// title bar, each at the size the system draws there.
+TEST_F(Win32WindowTest, TheWindowClassCarriesTheProgramIconInBothSizes) {
+  MainWindow window;
+  ASSERT_NE(window.handle(), nullptr);
+  const struct {
+    int index;
+    int size;
+  } icons[] = {{GCLP_HICON, ::GetSystemMetrics(SM_CXICON)}, {GCLP_HICONSM, ::GetSystemMetrics(SM_CXSMICON)}};
+  for (const auto& c : icons) {
+    HICON icon = reinterpret_cast<HICON>(::GetClassLongPtrW(window.handle(), c.index));
+    ASSERT_TRUE(icon) << c.index;
+    ICONINFO parts{};
+    ASSERT_TRUE(::GetIconInfo(icon, &parts));
+    BITMAP colour{};
+    ::GetObjectW(parts.hbmColor, sizeof(colour), &colour);
+    EXPECT_EQ(colour.bmWidth, c.size) << c.index;
+    ::DeleteObject(parts.hbmColor);
+    ::DeleteObject(parts.hbmMask);
+  }
+}
+
 TEST(Win32SecondTimer, AimsAtTheMiddleOfTheNextUnseenSecond) {
   struct Case {
     std::int64_t now_ms;
