@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program and its test programs with mingw-w64 into
-# build-windows/ (vipcheckin.exe, *_tests.exe). Extra arguments go to CMake,
+# build-windows/ (vipcheckin.exe, *_tests.exe), and leaves the portable
+# download in dist/: vipcheckin-<version>-win64.zip, holding vipcheckin.exe
+# and the user's readme.txt. Extra arguments go to CMake,
 # e.g. the service origins: -DSESSION_REFRESH_ORIGIN=https://localhost:28311.
 # Installs what is missing with apt-get, as the other scripts do.
 set -euo pipefail
@@ -16,3 +18,6 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@"
 cmake --build "$build" -j2
+mkdir -p dist
+cp "$build"/dist/vipcheckin-*-win64.zip dist/
+echo "Portable download: $(ls "$build"/dist/vipcheckin-*-win64.zip | sed 's|.*/|dist/|')"
