@@ -3,9 +3,10 @@
 # warnings as errors, each in a fresh folder under build-configs/ that is
 # removed once it builds (--keep keeps them):
 #   g++:     tests x benchmarks x window, the eight combinations;
-#   clang++: the same eight with the fuzz targets on, and all four on
-#            without fuzzing (Clang's warnings in the plain build).
-# Nothing is run. With ccache installed, repeated compiles come from its cache.
+#   clang++: the same eight with the fuzz targets on (so every source also
+#            meets Clang's warnings).
+# Nothing is run. The build type and flags are those of scripts/test.sh and
+# scripts/fuzz.sh, so with ccache installed most compiles come from its cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 keep=0
@@ -24,7 +25,7 @@ build() {  # build NAME CMAKE-ARGUMENT...
   shift
   rm -rf "$dir"
   echo "== $name"
-  if cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCK_WERROR=ON "${launcher[@]}" "$@" >"$dir.log" 2>&1 &&
+  if cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCK_WERROR=ON "${launcher[@]}" "$@" >"$dir.log" 2>&1 &&
      cmake --build "$dir" -j "$jobs" >>"$dir.log" 2>&1; then
     ((keep)) || rm -rf "$dir" "$dir.log"
   else
@@ -45,11 +46,8 @@ for tests in ON OFF; do
     done
   done
 done
-build clang-all -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCK_BUILD_TESTS=ON -DCK_BUILD_BENCH=ON -DCK_BUILD_APP=ON -DCK_BUILD_FUZZ=OFF
-
 if ((${#failed[@]})); then
   echo "failed: ${failed[*]} (logs in build-configs/)"
   exit 1
 fi
-echo "all 17 configurations build"
+echo "all 16 configurations build"
