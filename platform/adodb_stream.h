@@ -20,6 +20,8 @@
 // GB18030); write_text never writes one. Bytes that are not valid in the
 // charset read as U+FFFD (a lone 16-bit half at the end of UTF-16 data too);
 // a character the charset cannot represent is written as "?".
+//
+// Everything runs on the GUI thread; nothing here is locked.
 #pragma once
 
 #include <memory>

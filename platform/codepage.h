@@ -17,6 +17,8 @@
 //   for the pair), become the default character; to UTF-8 an unpaired
 //   surrogate becomes U+FFFD.
 // Flags are accepted and have no effect (WC_COMPOSITECHECK composes nothing).
+//
+// Everything runs on the GUI thread; nothing here is locked.
 #pragma once
 
 #include <cstdint>

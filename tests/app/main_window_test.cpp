@@ -19,9 +19,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "platform/clock_seam.h"
 #include "platform/com.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
+#include "platform/files_seam.h"
 #include "platform/profile.h"
 #include "tests/app/qt_app.h"
 #include "tests/support/support.h"

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files_seam.h"
 #include "tests/support/support.h"
 
 namespace ck::platform {
@@ -60,6 +61,44 @@ TEST(ProgramDirectory, IsTheExecutablesFolderWithoutATrailingBackslash) {
     EXPECT_EQ(program_directory(), gbk("\\outer"));
   }
   EXPECT_EQ(program_directory(), dir);
+}
+
+// Folders whose names GBK cannot spell (or that hold a backslash): the
+// program's text of such a folder still leads to the folder and its files.
+TEST(ProgramDirectory, AFolderGbkCannotSpellIsStillTheFolder) {
+  testing::TempDir tmp;
+  struct Case {
+    const char* name;  // UTF-8 / native bytes
+    const char* text;  // its GBK text, after the parent's
+  };
+  const Case cases[] = {
+      {"jörg/Öffentlich", "\\j?rg\\?ffentlich"},
+      {"a\\b", "\\a\\b"},
+      {"bad\xFF", "\\bad?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = tmp.path() / c.name;
+    fs::create_directories(folder);
+    ScopedProgramDirectory scope(folder);
+    const Text dir = program_directory();
+    EXPECT_EQ(dir, path_text(tmp.path()) + c.text) << hex(dir);
+
+    EXPECT_EQ(native_path(dir), folder);
+    EXPECT_EQ(native_path(dir + gbk("\\软件配置.ini")), folder / "软件配置.ini");
+    EXPECT_EQ(native_path(dir + "\\sub\\x"), folder / "sub" / "x");
+    ASSERT_TRUE(write_whole_file(dir + gbk("\\软件配置.ini"), bytes_of("a"), FileAccess::owner_only));
+    ASSERT_TRUE(append_to_file(dir + gbk("\\签到结果.txt"), bytes_of("b")));
+    EXPECT_EQ(text_of(read_whole_file(dir + gbk("\\软件配置.ini"))), "a");
+    EXPECT_EQ(testing::read_whole_file(folder / "软件配置.ini"), "a");
+    EXPECT_EQ(testing::read_whole_file(folder / "签到结果.txt"), "b");
+    // Only the folder's own text and what lies inside it are mapped so.
+    EXPECT_NE(native_path(dir + "x"), fs::path(folder.string() + "x"))
+        << "a sibling whose name merely begins the same is not inside";
+  }
+  // A folder GBK can spell keeps its plain text.
+  ScopedProgramDirectory plain(tmp.path() / "程序");
+  EXPECT_EQ(program_directory(), path_text(tmp.path()) + gbk("\\程序"));
 }
 
 TEST(WholeFiles, MissingReadsEmptyAndBytesRoundTripWithZeros) {
@@ -120,6 +159,32 @@ TEST(WholeFiles, AccessOfNewAndReplacedFiles) {
   ASSERT_TRUE(write_whole_file(text_path(secret), bytes_of("b"), FileAccess::owner_only));
   EXPECT_EQ(mode_of(secret), 0600u) << "an owner-only file is tightened when replaced";
   ::umask(old_umask);
+}
+
+TEST(WholeFiles, WritingThroughALinkReplacesTheFileItLeadsTo) {
+  testing::TempDir tmp;
+  fs::create_directories(tmp.path() / "a" / "b");
+  testing::write_whole_file(tmp.path() / "a" / "b" / "real.txt", "old");
+  // A relative link to an absolute link to the file; a link to nothing yet;
+  // and a loop.
+  fs::create_symlink(tmp.path() / "a" / "b" / "real.txt", tmp.path() / "a" / "abs");
+  fs::create_symlink("a/abs", tmp.path() / "rel");
+  fs::create_symlink("a/b/later.txt", tmp.path() / "dangling");
+  fs::create_symlink("loop2", tmp.path() / "loop1");
+  fs::create_symlink("loop1", tmp.path() / "loop2");
+
+  ASSERT_TRUE(write_whole_file(text_path(tmp.path() / "rel"), bytes_of("new")));
+  EXPECT_TRUE(fs::is_symlink(tmp.path() / "rel"));
+  EXPECT_TRUE(fs::is_symlink(tmp.path() / "a" / "abs"));
+  EXPECT_EQ(testing::read_whole_file(tmp.path() / "a" / "b" / "real.txt"), "new");
+
+  ASSERT_TRUE(write_whole_file(text_path(tmp.path() / "dangling"), bytes_of("made")));
+  EXPECT_TRUE(fs::is_symlink(tmp.path() / "dangling"));
+  EXPECT_EQ(testing::read_whole_file(tmp.path() / "a" / "b" / "later.txt"), "made");
+
+  EXPECT_FALSE(write_whole_file(text_path(tmp.path() / "loop1"), bytes_of("x")));
+  EXPECT_EQ(entries_in(tmp.path()), 5);
+  EXPECT_EQ(entries_in(tmp.path() / "a" / "b"), 2) << "no temporary file is left behind";
 }
 
 TEST(AppendToFile, CreatesTheFileThenAddsAtItsEnd) {

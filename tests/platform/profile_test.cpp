@@ -21,7 +21,10 @@ class Profile : public ::testing::Test {
  protected:
   Text path() const { return path_text(tmp.path()) + gbk("\\软件配置.ini"); }
   std::string contents() const { return ck::testing::read_whole_file(tmp.path() / "软件配置.ini"); }
-  void put(std::string_view bytes) const { ck::testing::write_whole_file(tmp.path() / "软件配置.ini", bytes); }
+  void put(std::string_view bytes) const { put_at(tmp.path() / "软件配置.ini", bytes); }
+  static void put_at(const std::filesystem::path& file, std::string_view bytes) {
+    ck::testing::write_whole_file(file, bytes);
+  }
   Text read(std::string_view section, std::string_view key, std::string_view fallback = "",
             std::size_t size = kBuffer) const {
     return get_private_profile_string(section, key, fallback, size, path());
@@ -143,6 +146,41 @@ TEST_F(Profile, AValueIsOneLine) {
   ASSERT_TRUE(write_private_profile_string("s", "k", "one\r\n[injected]\r\nk=two", path()));
   ASSERT_TRUE(write_private_profile_string("s", "j", "lf\nrest", path()));
   EXPECT_EQ(contents(), "[s]\r\nk=one\r\nj=lf\r\n");
+}
+
+TEST_F(Profile, ALoneCrEndsALineAsOnWindows) {
+  // Old Mac line ends throughout, then a mix of all three kinds.
+  put(gbk("[【CK】]\rCK=a=1;\r[【vstk】]\rvstk=t0\r"));
+  EXPECT_EQ(read(gbk("【CK】"), "CK"), "a=1;");
+  EXPECT_EQ(read(gbk("【vstk】"), "vstk"), "t0");
+  ASSERT_TRUE(write_private_profile_string(gbk("【CK】"), "CK", "b=2;", path()));
+  ASSERT_TRUE(write_private_profile_string("new", "k", "v", path()));
+  EXPECT_EQ(contents(), gbk("[【CK】]\rCK=b=2;\r[【vstk】]\rvstk=t0\r[new]\r\nk=v\r\n")) << hex(contents());
+
+  put("[a]\rx=1\r\ny=2\nz=3");
+  EXPECT_EQ(read("a", "x"), "1");
+  EXPECT_EQ(read("a", "y"), "2");
+  EXPECT_EQ(read("a", "z"), "3");
+}
+
+TEST_F(Profile, ASettingsFileThatIsALinkStaysALinkAndItsTargetChanges) {
+  const mode_t old_umask = ::umask(022);
+  std::filesystem::create_directory(tmp.path() / "real");
+  put_at(tmp.path() / "real" / "target.ini", "[s]\r\nk=old\r\n");
+  std::filesystem::create_symlink("real/target.ini", tmp.path() / "软件配置.ini");
+
+  ASSERT_TRUE(write_private_profile_string("s", "k", "new", path()));
+  EXPECT_TRUE(std::filesystem::is_symlink(tmp.path() / "软件配置.ini"));
+  EXPECT_EQ(std::filesystem::read_symlink(tmp.path() / "软件配置.ini"), "real/target.ini");
+  EXPECT_EQ(ck::testing::read_whole_file(tmp.path() / "real" / "target.ini"), "[s]\r\nk=new\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((tmp.path() / "real" / "target.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(read("s", "k"), "new");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::recursive_directory_iterator(tmp.path())) ++entries;
+  EXPECT_EQ(entries, 3) << "the link, its folder and the target; no temporary file";
+  ::umask(old_umask);
 }
 
 TEST_F(Profile, TheFileIsReplacedAtomicallyAndOnlyItsOwnerMayReadIt) {

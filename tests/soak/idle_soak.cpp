@@ -19,6 +19,7 @@
 
 #include "app/main_window.h"
 #include "platform/files.h"
+#include "platform/files_seam.h"
 #include "platform/gui/qt_message_pump.h"
 #include "tests/support/support.h"
 

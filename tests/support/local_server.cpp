@@ -19,18 +19,14 @@
 #include <map>
 #include <sstream>
 
+#include "platform/ascii.h"
+
 extern char** environ;
 
 namespace ck::testing {
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lower(x) == lower(y);
-         });
-}
+using platform::equals_ignoring_ascii_case;
 
 int bound_socket(int* port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -67,13 +63,13 @@ bool port_accepts(int port) {
 
 std::string RecordedRequest::header(std::string_view name) const {
   for (const auto& [k, v] : headers)
-    if (iequals(k, name)) return v;
+    if (equals_ignoring_ascii_case(k, name)) return v;
   return {};
 }
 
 int RecordedRequest::header_count(std::string_view name) const {
   return static_cast<int>(
-      std::count_if(headers.begin(), headers.end(), [&](const auto& h) { return iequals(h.first, name); }));
+      std::count_if(headers.begin(), headers.end(), [&](const auto& h) { return equals_ignoring_ascii_case(h.first, name); }));
 }
 
 int unused_port() {
@@ -232,7 +228,7 @@ std::string RawConnection::read_request() {
   std::istringstream lines(buffer_.substr(0, head_end));
   for (std::string line; std::getline(lines, line);) {
     auto colon = line.find(':');
-    if (colon != std::string::npos && iequals(line.substr(0, colon), "Content-Length"))
+    if (colon != std::string::npos && equals_ignoring_ascii_case(line.substr(0, colon), "Content-Length"))
       length = std::strtoul(line.c_str() + colon + 1, nullptr, 10);
   }
   while (buffer_.size() < head_end + length)

@@ -11,6 +11,7 @@
 #include "platform/com.h"
 #include "platform/message_pump.h"
 #include "platform/winhttp.h"
+#include "platform/winhttp_seam.h"
 #include "tests/support/local_server.h"
 #include "tests/support/balance.h"
 #include "tests/support/support.h"
@@ -191,6 +192,25 @@ TEST_F(HttpWinhttpTest, RedirectsAreFollowedUnlessTurnedOff) {
             "moved");
   EXPECT_EQ(location, "/next");
   EXPECT_EQ(status, "302 Found");
+}
+
+// RFC 6265 allows one Cookie line: the caller's cookie and the one the
+// redirect set travel on together.
+TEST_F(HttpWinhttpTest, AFollowedRedirectThatSetsACookieSendsOneCookieLine) {
+  HttpServer server;
+  server.on("/r1", [](const RecordedRequest&) {
+    return Reply{.status = 302, .headers = {{"Location", "/next"}, {"Set-Cookie", "s=1; Path=/"}}, .body = "moved"};
+  });
+  server.on("/next", [](const RecordedRequest&) { return Reply{.body = "end"}; });
+  Text cookie = "a=1; b=2";
+  EXPECT_EQ(http_request_winhttp({.url = server.url("/r1"), .cookie = &cookie}), "end");
+  const RecordedRequest first = server.requests().front();
+  EXPECT_EQ(first.header_count("Cookie"), 1);
+  EXPECT_EQ(first.header("Cookie"), "a=1; b=2");
+  const RecordedRequest next = server.last_request();
+  EXPECT_EQ(next.target, "/next");
+  EXPECT_EQ(next.header_count("Cookie"), 1);
+  EXPECT_EQ(next.header("Cookie"), "s=1; a=1; b=2") << "the redirect's cookie first, then the caller's";
 }
 
 TEST_F(HttpWinhttpTest, BlanksAndChineseInTheUrlArriveEscapedAsUtf8) {

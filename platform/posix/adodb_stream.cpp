@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 
 namespace ck::platform {
@@ -43,15 +44,13 @@ constexpr std::array<Charset, 14> kCharsets = {{
     {"ascii", Kind::iconv, "ASCII", {}},
 }};
 
-char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
 const Charset* find_charset(std::u16string_view name) {
   for (const Charset& cs : kCharsets) {
     if (cs.name.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < name.size() && same; ++i)
-      same = lower(name[i]) == lower(static_cast<char16_t>(static_cast<unsigned char>(cs.name[i])));
-    if (same) return &cs;
+    if (std::equal(name.begin(), name.end(), cs.name.begin(), [](char16_t a, char b) {
+          return ascii_lower(a) == ascii_lower(static_cast<char16_t>(static_cast<unsigned char>(b)));
+        }))
+      return &cs;
   }
   return nullptr;
 }
