@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "app/win32/single_copy.h"
+#include "app/window_layout.h"
+#include "tests/support/fake_service.h"
 #include "tests/support/support.h"
 
 #ifndef CK_PROGRAM_EXE
@@ -143,6 +145,51 @@ std::map<std::wstring, std::wstring> listing(const fs::path& folder) {
   return entries;
 }
 
+// Chooses a second a few seconds ahead of the real clock on the time lists
+// of each window, as the user would pick it; false when that second falls
+// in a minute without runs.
+bool choose_second_ahead(const std::vector<HWND>& windows) {
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  const int chosen = (now.wHour * 3600 + now.wMinute * 60 + now.wSecond + 5) % 86400;
+  const int hour = chosen / 3600, minute = chosen / 60 % 60;
+  for (auto [h, m] : {std::pair{12, 30}, {19, 30}, {20, 0}, {20, 20}, {21, 0}, {21, 30}})
+    if (hour == h && minute == m) return false;
+  const std::pair<TimeList, int> picks[] = {
+      {TimeList::hour, hour}, {TimeList::minute, minute}, {TimeList::second, chosen % 60}};
+  for (HWND window : windows) {
+    for (auto [list, index] : picks) {
+      struct Find {
+        int id;
+        HWND found;
+      } find{time_list_layout(list).id, nullptr};
+      ::EnumChildWindows(
+          window,
+          [](HWND h, LPARAM l) -> BOOL {
+            auto* f = reinterpret_cast<Find*>(l);
+            if (::GetDlgCtrlID(h) != f->id) return TRUE;
+            f->found = h;
+            return FALSE;
+          },
+          reinterpret_cast<LPARAM>(&find));
+      ::SendMessageW(find.found, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    }
+  }
+  return true;
+}
+
+// The result file of one run with both check-ins recognised: two lines, the
+// membership's score, then the mobile's growth points.
+void expect_one_run_of_lines(const fs::path& folder) {
+  const std::string results = testing::read_whole_file(folder / fs::path(u8"签到结果.txt"));
+  const std::string one = gbk(" 签到成功获得成长值：10\r\n"), two = gbk(" 签到成功获得成长值：5\r\n");
+  const std::size_t first_line = results.find("\r\n");
+  ASSERT_NE(first_line, std::string::npos) << testing::hex(results);
+  EXPECT_TRUE(results.compare(first_line + 2 - one.size(), one.size(), one) == 0) << testing::hex(results);
+  EXPECT_EQ(results.size() - two.size(), results.rfind(two)) << testing::hex(results);
+  EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 2) << testing::hex(results);
+}
+
 class ProgramFolders : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(fs::exists(CK_PROGRAM_EXE)) << CK_PROGRAM_EXE; }
@@ -154,7 +201,8 @@ class ProgramFolders : public ::testing::Test {
     fs::create_directories(folder);
     fs::copy_file(CK_PROGRAM_EXE, folder / "vipcheckin.exe");
     testing::write_whole_file(folder / fs::path(u8"软件配置.ini"),
-                              gbk("[【CK】]\r\nCK=a=1;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"));
+                              gbk("[【CK】]\r\nCK=a=1;vwz_vusession=OLD;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
+                                  "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"));
     return folder / "vipcheckin.exe";
   }
 
@@ -185,14 +233,65 @@ TEST_F(ProgramFolders, ASecondStartInTheSameFolderBringsTheFirstBackAndEndsTouch
   EXPECT_EQ(first.window(), window);
 }
 
+// The check-in itself, against the fake service on loopback (only in a
+// build whose service origins are there): two starts in one folder, and at
+// the chosen second one request of each kind, one line per outcome, one
+// notice. The second is chosen on the lists of every copy's window (as if
+// both had the same time chosen), a few seconds ahead of the real clock.
+TEST_F(ProgramFolders, TwoStartsInOneFolderMakeOneRunAtTheChosenSecond) {
+  if (std::string reason = testing::fake_service_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  testing::FakeService service;
+  ASSERT_TRUE(service.running()) << service.failure_reason();
+  service.set_answers({.score = "10", .growth_points = "5"});
+
+  const fs::path exe = prepare(fs::path(u8"会员签到"));
+  Copy first(exe, tmp_.path());
+  const HWND window = first.wait_for_window(kStartMs);
+  ASSERT_TRUE(window);
+  Copy second(exe, tmp_.path());
+  EXPECT_EQ(second.exit_code(15000), 0u);
+  std::vector<HWND> windows{window};
+  if (second.running())
+    if (HWND other = second.wait_for_window(kStartMs)) windows.push_back(other);
+
+  if (!choose_second_ahead(windows)) GTEST_SKIP() << "the next seconds fall in a minute without runs";
+
+  EXPECT_TRUE(wait_until(40000, [&] { return service.request_count(testing::Endpoint::push) >= 1; }))
+      << "no notice";
+  ::Sleep(2000);  // room for a second run, were there one
+  for (auto e : {testing::Endpoint::session_refresh, testing::Endpoint::membership_task,
+                 testing::Endpoint::mobile_checkin, testing::Endpoint::push})
+    EXPECT_EQ(service.request_count(e), 1u) << static_cast<int>(e);
+  EXPECT_EQ(service.requests().size(), 4u);
+
+  expect_one_run_of_lines(exe.parent_path());
+}
+
 TEST_F(ProgramFolders, CopiesInTwoFoldersRunSideBySide) {
-  Copy one(prepare(fs::path(u8"一")), tmp_.path());
-  Copy two(prepare(fs::path(u8"二")), tmp_.path());
-  EXPECT_TRUE(one.wait_for_window(kStartMs));
-  EXPECT_TRUE(two.wait_for_window(kStartMs));
+  const fs::path one = prepare(fs::path(u8"一")), two = prepare(fs::path(u8"二"));
+  Copy first(one, tmp_.path());
+  Copy second(two, tmp_.path());
+  const HWND windows[] = {first.wait_for_window(kStartMs), second.wait_for_window(kStartMs)};
+  ASSERT_TRUE(windows[0]);
+  ASSERT_TRUE(windows[1]);
   ::Sleep(1000);
-  EXPECT_TRUE(one.running());
-  EXPECT_TRUE(two.running());
+  EXPECT_TRUE(first.running());
+  EXPECT_TRUE(second.running());
+
+  // Each checks in at the chosen second, where the fake service can stand in.
+  if (std::string reason = testing::fake_service_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  testing::FakeService service;
+  ASSERT_TRUE(service.running()) << service.failure_reason();
+  service.set_answers({.score = "10", .growth_points = "5"});
+  if (!choose_second_ahead({windows[0], windows[1]})) GTEST_SKIP() << "the next seconds fall in a minute without runs";
+  EXPECT_TRUE(wait_until(40000, [&] { return service.request_count(testing::Endpoint::push) >= 2; }))
+      << "fewer than two notices";
+  ::Sleep(2000);
+  for (auto e : {testing::Endpoint::session_refresh, testing::Endpoint::membership_task,
+                 testing::Endpoint::mobile_checkin, testing::Endpoint::push})
+    EXPECT_EQ(service.request_count(e), 2u) << static_cast<int>(e);
+  expect_one_run_of_lines(one.parent_path());
+  expect_one_run_of_lines(two.parent_path());
 }
 
 TEST_F(ProgramFolders, AKilledCopyLeavesNothingThatBlocksTheNextStart) {

@@ -9,7 +9,12 @@ runner="$here/../../../scripts/wine-run.sh"
 folder=$1
 dpi=$2
 shift 2
-mkdir -p "$folder"
+mkdir -p "$folder/tests"
+# wine-run.sh trusts the test certificate in a prefix whose folder holds
+# tests/trust_root.exe: the one built beside the test program.
+if [ -f "$(dirname "$1")/trust_root.exe" ]; then
+  ln -sf "$(cd "$(dirname "$1")" && pwd)/trust_root.exe" "$folder/tests/trust_root.exe"
+fi
 "$runner" "$folder" reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
   /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 WINEPREFIX="$folder/wineprefix" wineserver -w
