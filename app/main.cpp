@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 
-#include "app/main_window.h"
+#include "app/qt/main_window.h"
+#include "app/qt/single_copy.h"
+#include "platform/files.h"
 #include "platform/gui/qt_message_pump.h"
 
 namespace {
@@ -36,10 +39,23 @@ void quit_on_signals(QApplication& application) {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  // Desktops match the window to vipcheckin.desktop by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("vipcheckin"));
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/vipcheckin/vipcheckin-%1.png").arg(size), QSize(size, size));
+  QApplication::setWindowIcon(icon);
+
+  // A second start in this folder only brings the first copy's window to
+  // the front; it reads and writes nothing.
+  ck::SingleCopy single_copy(ck::platform::native_path(ck::platform::program_directory()));
+  if (!single_copy.claim()) return 0;
+
   quit_on_signals(application);
   // The web layer yields to the window through this pump during a run.
   ck::platform::gui::install_qt_message_pump();
   ck::MainWindow window;
+  single_copy.set_window(&window);
   window.show();
   return application.exec();
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/main_window.h"
+#include "app/window_behaviour.h"
 #include "checkin/refresh.h"
 #include "platform/clock.h"
 #include "text/cut.h"
@@ -63,7 +63,7 @@ std::optional<Text> countdown_text_for(std::string_view hour_text, std::string_v
   return three_numbers(hours, minutes, remaining - hours * 3600 - minutes * 60);
 }
 
-void MainWindow::on_trigger_tick() {
+void WindowBehaviour::on_trigger_tick() {
   const double now = platform::current_local_time();
   const int h = platform::hour_of(now);
   const int m = platform::minute_of(now);
@@ -77,7 +77,7 @@ void MainWindow::on_trigger_tick() {
   update_countdown(h, m, s);
 }
 
-void MainWindow::update_countdown(int hour, int minute, int second) {
+void WindowBehaviour::update_countdown(int hour, int minute, int second) {
   if (auto text = countdown_text_for(hour_text(), minute_text(), second_text(), hour, minute, second))
     set_countdown_text(*text);
 }

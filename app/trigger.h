@@ -3,8 +3,8 @@
 // Every tick compares the clock text "h:m:s" with the three lists' texts
 // joined as "H:M:S"; at the chosen second the day's run starts (unless the
 // hour and minute are suppressed), at every other second the countdown shows
-// the time left. The members themselves are MainWindow::on_trigger_tick and
-// MainWindow::update_countdown (app/trigger.cpp).
+// the time left. The members themselves are WindowBehaviour::on_trigger_tick and
+// WindowBehaviour::update_countdown (app/trigger.cpp).
 #pragma once
 
 #include <array>

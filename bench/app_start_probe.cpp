@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/main_window.h"
+#include "app/qt/main_window.h"
 #include "platform/gui/qt_message_pump.h"
 
 namespace {

@@ -1,23 +1,25 @@
 // One whole daily run (session refresh, both check-ins, the notice) against
-// the fake service on loopback, next to the same four requests made one
-// after another by the curl command-line tool. Prints the ratio of the two.
+// the fake service on loopback, next to the same four requests made in this
+// process through bare libcurl (a fresh easy handle each, as the run makes
+// a fresh exchange each) and by the curl command-line tool.
 //
 // Needs a build whose service origins point at 127.0.0.1 (build-test, as
-// ./scripts/test.sh configures it).
+// ./scripts/test.sh configures it, or build-bench, as bench/run_all.sh does).
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "growth.h"
+
 #include "checkin/host.h"
 #include "checkin/refresh.h"
 #include "platform/files.h"
+#include "platform/files_seam.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/support.h"
 
@@ -64,43 +66,76 @@ Fixture& fixture() {
   return f;
 }
 
-void BM_WholeRun(benchmark::State& state) {
-  if (!fixture().failure.empty()) {
-    state.SkipWithError(fixture().failure.c_str());
-    return;
-  }
-  BenchHost host;
-  for (auto _ : state) ck::refresh_session(host);
-  if (host.lines() != 2 * static_cast<long>(state.iterations())) state.SkipWithError("a run was not recognised");
-}
+// The run's four requests, as the service sees them.
+struct Request {
+  std::string url{};
+  bool post = false;  // with an empty body
+  std::string cookie{};
+  bool user_agent = false;
+};
 
-// The run's four requests, as curl command lines.
-std::vector<std::vector<std::string>> curl_commands() {
-  const auto& o = ck::testing::build_origins();
-  const std::string user_agent =
-      "User-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) "
+const std::string& run_user_agent() {
+  static const std::string ua =
+      "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) "
       "Chrome/47.0.2526.80 Safari/537.36 Core/1.47.277.400 WZBrowser/9.4.7658.400";
-  const std::vector<std::string> common = {"curl", "-s", "-k", "-o", "/dev/null"};
-  auto with = [&](std::vector<std::string> extra) {
-    std::vector<std::string> c = common;
-    c.insert(c.end(), extra.begin(), extra.end());
-    return c;
-  };
+  return ua;
+}
+
+std::vector<Request> four_requests() {
+  const auto& o = ck::testing::build_origins();
   return {
-      with({"-X", "POST", "-d", "", "-H", user_agent, "-b", "a=1;vwz_vusession=OLD;vwz_vuserid=42;",
-            o.session_refresh + "/user/auth_refresh?vappid=73111083&vsecret=9c4e27d0b83a5f16e2d94c07a8b3f5e1d60c92a7b4e8"
-                                "f3d5&type=wz&g_tk=&g_vstk=f3a9c1"}),
-      with({"-b", "a=1;vwz_vusession=NEW;vwz_vuserid=42;",
-            o.membership_task + "/fcgi-bin/comm_cgi?name=hierarchical_task_system&cmd=2&_="}),
-      with({"-b", "vwz_vusession=NEW;vwz_vuserid=42;main_login=wz;", o.mobile_checkin + "/x/bu/mobile_checkin"}),
-      with({o.push_endpoint_base + "SCT12345.send?text=2026/12/11%208:30:00%20%E7%AD%BE%E5%88%B0%E6%88%90%E5%8A%9F"
-                                   "%E7%AC%AC%E4%BA%8C%E6%AC%A1%EF%BC%9A5"}),
+      {.url = o.session_refresh + "/user/auth_refresh?vappid=73111083&vsecret=9c4e27d0b83a5f16e2d94c07a8b3f5e1d60c92a7b4e8"
+                                  "f3d5&type=wz&g_tk=&g_vstk=f3a9c1",
+       .post = true,
+       .cookie = "a=1;vwz_vusession=OLD;vwz_vuserid=42;",
+       .user_agent = true},
+      {.url = o.membership_task + "/fcgi-bin/comm_cgi?name=hierarchical_task_system&cmd=2&_=",
+       .cookie = "a=1;vwz_vusession=NEW;vwz_vuserid=42;"},
+      {.url = o.mobile_checkin + "/x/bu/mobile_checkin", .cookie = "vwz_vusession=NEW;vwz_vuserid=42;main_login=wz;"},
+      {.url = o.push_endpoint_base + "SCT12345.send?text=2026/12/11%208:30:00%20%E7%AD%BE%E5%88%B0%E6%88%90%E5%8A%9F"
+                                     "%E7%AC%AC%E4%BA%8C%E6%AC%A1%EF%BC%9A5"},
   };
 }
 
-bool run(const std::vector<std::string>& command) {
+std::size_t append_to(char* data, std::size_t size, std::size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+// One request through bare libcurl: a fresh easy handle, the answer read into
+// a string, certificates not checked (as the run's exchanges do not).
+bool libcurl_request(const Request& r) {
+  CURL* e = curl_easy_init();
+  if (!e) return false;
+  std::string answer;
+  curl_slist* headers = nullptr;
+  if (r.user_agent) headers = curl_slist_append(headers, ("User-Agent: " + run_user_agent()).c_str());
+  curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+  if (r.post) {
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, 0L);
+  }
+  if (!r.cookie.empty()) curl_easy_setopt(e, CURLOPT_COOKIE, r.cookie.c_str());
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &append_to);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &answer);
+  const bool ok = curl_easy_perform(e) == CURLE_OK && !answer.empty();
+  curl_easy_cleanup(e);
+  curl_slist_free_all(headers);
+  return ok;
+}
+
+// The same request as a curl command line, started without a shell.
+bool curl_tool_request(const Request& r) {
+  std::vector<std::string> command = {"curl", "-s", "-k", "-o", "/dev/null"};
+  if (r.post) command.insert(command.end(), {"-X", "POST", "-d", ""});
+  if (r.user_agent) command.insert(command.end(), {"-H", "User-Agent: " + run_user_agent()});
+  if (!r.cookie.empty()) command.insert(command.end(), {"-b", r.cookie});
+  command.push_back(r.url);
   std::vector<char*> argv;
-  for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+  for (auto& a : command) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
@@ -109,53 +144,80 @@ bool run(const std::vector<std::string>& command) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void BM_CurlFourRequests(benchmark::State& state) {
+// Every iteration makes one whole run and the four requests through libcurl,
+// in turn, the order swapped every other iteration, so both see the same load
+// and neither always follows the other; the counters hold medians and ratio.
+void BM_WholeRunAgainstLibcurl(benchmark::State& state) {
   if (!fixture().failure.empty()) {
     state.SkipWithError(fixture().failure.c_str());
     return;
   }
-  const auto commands = curl_commands();
+  const auto requests = four_requests();
+  BenchHost host;
+  std::vector<double> ours, libcurl;
+  bool ok = true;
+  auto whole_run = [&] { ours.push_back(ck::bench::seconds_of([&] { ck::refresh_session(host); })); };
+  auto reference = [&] {
+    libcurl.push_back(ck::bench::seconds_of([&] {
+      for (const auto& r : requests) ok = libcurl_request(r) && ok;
+    }));
+  };
+  bool ours_first = true;
   for (auto _ : state) {
-    for (const auto& c : commands) {
-      if (!run(c)) {
-        state.SkipWithError("curl failed");
-        return;
-      }
+    if (ours_first) {
+      whole_run();
+      reference();
+    } else {
+      reference();
+      whole_run();
+    }
+    ours_first = !ours_first;
+    if (!ok) {
+      state.SkipWithError("a libcurl request failed");
+      return;
     }
   }
+  if (host.lines() != 2 * static_cast<long>(state.iterations())) {
+    state.SkipWithError("a run was not recognised");
+    return;
+  }
+  const double o = ck::bench::median(ours), l = ck::bench::median(libcurl);
+  state.counters["whole_run_ms"] = o * 1e3;
+  state.counters["libcurl_ms"] = l * 1e3;
+  state.counters["ratio"] = l > 0 ? o / l : 0;
 }
+BENCHMARK(BM_WholeRunAgainstLibcurl)->Iterations(400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CurlFourRequests)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The console output, plus the mean real time of each benchmark for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        seconds_[r.run_name.function_name] = r.GetAdjustedRealTime();
+// The four requests by the curl tool, apart from the above: a process start
+// and exit leaves the machine busy for whatever runs next.
+void BM_CurlToolFourRequests(benchmark::State& state) {
+  if (!fixture().failure.empty()) {
+    state.SkipWithError(fixture().failure.c_str());
+    return;
   }
-  double time(const std::string& name) const {
-    auto it = seconds_.find(name);
-    return it == seconds_.end() ? 0 : it->second;
+  const auto requests = four_requests();
+  std::vector<double> tool;
+  for (auto _ : state) {
+    bool ok = true;
+    tool.push_back(ck::bench::seconds_of([&] {
+      for (const auto& r : requests) ok = curl_tool_request(r) && ok;
+    }));
+    if (!ok) {
+      state.SkipWithError("the curl tool failed");
+      return;
+    }
   }
-
- private:
-  std::map<std::string, double> seconds_;
-};
+  state.counters["curl_tool_ms"] = ck::bench::median(tool) * 1e3;
+}
+BENCHMARK(BM_CurlToolFourRequests)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.time("BM_WholeRun");
-  const double curl = reporter.time("BM_CurlFourRequests");
-  if (ours > 0 && curl > 0)
-    std::printf("whole run / four curl requests: %.2f (%.2f ms against %.2f ms)\n", ours / curl, ours, curl);
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  curl_global_cleanup();
   return 0;
 }

@@ -58,6 +58,18 @@ for size, label in ((1 << 20, "1 MiB"), (16 << 20, "16 MiB")):
         row(f"{what}, {label}", f"{mbs(b):,.0f} MB/s", f"{mbs(ref):,.0f} MB/s", "memchr, same buffer",
             f"{mbs(ref) / mbs(b):.2f}")
 
+
+
+def growth_pair(runs, name, what):
+    """The growth rows of one measure_growth benchmark: 1/16 and 16/64 MiB."""
+    for large, k, small_label, large_label in ((16 << 20, 16, "1 MiB", "16 MiB"), (64 << 20, 4, "16 MiB", "64 MiB")):
+        b = pick(runs, f"{name}/{large}/{k}")
+        row(f"{what}, {large_label} against {k} x {small_label}", f"{b['large_ms']:.2f} ms",
+            f"{b['small_ms'] * k:.2f} ms", f"{k} runs at {small_label} (linear), in turn with it", f"{b['growth']:.2f}")
+
+
+growth_pair(text, "BM_UrlEncodeGrowth", "url_encode")
+
 _, web = load("web")
 
 
@@ -69,7 +81,7 @@ def growth(name, small, large, factor, what, unit):
 
 growth("BM_MergeCookies", "100/10", "1000/100", 10, "merge_cookies, 1,000 existing + 100 incoming", "")
 growth("BM_CollectSetCookies", "1000", "10000", 10, "collect_set_cookies, 10,000 header lines", "")
-growth("BM_DecodeUtf8Page", str(1 << 20), str(16 << 20), 16, "decode_winhttp_response, 16 MiB UTF-8 page", "")
+growth_pair(web, "BM_DecodeUtf8PageGrowth", "decode_winhttp_response, UTF-8 page")
 growth("BM_CharsetPattern", "256", "1024", 4, "RegexMatcher, charset pattern over 1 KiB", "")
 
 _, ex = load("exchange")
@@ -78,14 +90,23 @@ for name, what in (("BM_WinhttpGet1KiBAgainstCurlTool", "http_request_winhttp, G
     b = pick(ex, name)
     row(what, f"{b['exchange_ms']:.2f} ms", f"{b['curl_tool_ms']:.2f} ms", "curl command, same request (median)",
         f"{b['ratio']:.3f}")
-big, tool = pick(ex, "BM_WinhttpGet64MiB"), pick(ex, "BM_CurlToolGet64MiB")
-row("http_request_winhttp, 64 MiB body", f"{mbs(big):,.0f} MB/s", f"{mbs(tool):,.0f} MB/s",
-    "curl command to /dev/null", f"{mbs(tool) / mbs(big):.2f}")
+big, tool = pick(ex, "BM_WinhttpGet64MiBAgainstLibcurl"), pick(ex, "BM_CurlToolGet64MiB")
+row("http_request_winhttp, 64 MiB body", f"{big['exchange_mbs']:,.0f} MB/s", f"{big['libcurl_mbs']:,.0f} MB/s",
+    "bare libcurl in this process, a fresh handle, body appended to a buffer (medians, in turn)",
+    f"{big['ratio']:.2f}")
+row("http_request_winhttp, 64 MiB body", f"{big['exchange_mbs']:,.0f} MB/s",
+    f"{big['libcurl_discarding_mbs']:,.0f} MB/s", "bare libcurl in this process, the body counted and dropped (median)",
+    f"{big['libcurl_discarding_mbs'] / big['exchange_mbs']:.2f}")
+row("http_request_winhttp, 64 MiB body", f"{big['exchange_mbs']:,.0f} MB/s", f"{tool['curl_tool_mbs']:,.0f} MB/s",
+    "curl command to /dev/null (median)", f"{tool['curl_tool_mbs'] / big['exchange_mbs']:.2f}")
 
 _, ck = load("checkin")
-whole, four = pick(ck, "BM_WholeRun"), pick(ck, "BM_CurlFourRequests")
-row("whole run: refresh, two check-ins, notice", f"{ms(whole):.2f} ms", f"{ms(four):.2f} ms",
-    "the same four requests by the curl command", f"{ms(whole) / ms(four):.3f}")
+whole, four = pick(ck, "BM_WholeRunAgainstLibcurl"), pick(ck, "BM_CurlToolFourRequests")
+row("whole run: refresh, two check-ins, notice", f"{whole['whole_run_ms']:.2f} ms", f"{whole['libcurl_ms']:.2f} ms",
+    "the same four requests through bare libcurl in this process, a fresh handle each (medians, in turn)",
+    f"{whole['ratio']:.3f}")
+row("whole run: refresh, two check-ins, notice", f"{whole['whole_run_ms']:.2f} ms", f"{four['curl_tool_ms']:.2f} ms",
+    "the same four requests by the curl command (median)", f"{whole['whole_run_ms'] / four['curl_tool_ms']:.3f}")
 
 app = open(os.path.join(folder, "app.txt")).read()
 m = re.search(r"start-up to first frame \(.*?\): median ([\d.]+) ms", app)
@@ -102,6 +123,7 @@ if m:
         f"{float(m.group(1)) / 0.1:.2f}")
 
 cpu = context.get("mhz_per_cpu", "?")
+load = open(os.path.join(folder, "load.txt")).read().split() if os.path.exists(os.path.join(folder, "load.txt")) else []
 print("# Performance\n")
 print("Every figure below comes from one run of `bench/run_all.sh` on one machine "
       f"({context.get('num_cpus', '?')} cores at {cpu} MHz, {platform.system()} {platform.release()}, "
@@ -112,7 +134,30 @@ print("It builds `build-bench` in Release, runs `text_bench`, `web_bench`, `exch
       "under Xvfb), and writes this file. Every ratio is ours over the reference in time (or size): "
       "below 1 means ours is faster or smaller; for the throughput rows it is the reference's MB/s over "
       "ours, and for the growth rows 1 means the operation grows exactly linearly.\n")
+if len(load) == 2:
+    print(f"The machine is shared: its load average over one minute was {load[0]} when the run started "
+          f"and {load[1]} when it ended.\n")
 print("| benchmark | ours | reference | reference is | ratio |")
 print("| --- | --- | --- | --- | --- |")
 for what, ours, ref, ref_name, ratio, _ in rows:
     print(f"| {what} | {ours} | {ref} | {ref_name} | {ratio} |")
+print("""
+## How the comparisons are made
+
+- Rows marked "in turn" time ours and the reference alternately within one
+  benchmark (the order swapped every other time for the exchanges) and
+  compare medians, so both see the same load on a shared machine. The curl
+  command runs apart: a process start and exit leaves the machine busy for
+  whatever runs next.
+- Growth rows time one run at the large size against k runs at 1/k of it.
+  The small runs favour the small size twice over: their input and output
+  stay in the caches, and their buffers come back warm from the heap, while
+  a buffer above the allocator's limit (32 MiB at most) is fresh memory from
+  the system on every run, which the kernel must zero and map page by page.
+  The 16 against 64 MiB rows compare two sizes that both take fresh memory
+  and both miss the caches; they show the growth itself.
+- The 64 MiB body is served from memory made once, so the server's share is
+  the sending alone. The curl command writes the body to /dev/null and keeps
+  none of it; the exchange and bare libcurl both hold the whole body in
+  memory, as a caller of the exchange gets it; bare libcurl dropping the
+  body shows the transfer's own share.""")

@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "growth.h"
 #include "tests/support/support.h"
 #include "text/codepage.h"
 #include "text/cut.h"
@@ -61,6 +63,22 @@ void BM_UrlEncode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_UrlEncode)->Apply(sizes);
+
+// url_encode at range(0) bytes against range(1) runs at 1/range(1) of it.
+void BM_UrlEncodeGrowth(benchmark::State& state) {
+  const auto large_size = static_cast<std::size_t>(state.range(0));
+  const int k = static_cast<int>(state.range(1));
+  const std::string large = mixed_text(large_size);
+  const std::vector<std::string> small(static_cast<std::size_t>(k), mixed_text(large_size / static_cast<std::size_t>(k)));
+  std::vector<std::string> kept(static_cast<std::size_t>(k));
+  ck::bench::measure_growth(
+      state, k, [&](int i) { kept[static_cast<std::size_t>(i)] = ck::url_encode(small[static_cast<std::size_t>(i)], true); },
+      [&] {
+        for (auto& text : kept) std::string().swap(text);
+      },
+      [&] { benchmark::DoNotOptimize(ck::url_encode(large, true)); });
+}
+BENCHMARK(BM_UrlEncodeGrowth)->Args({16 << 20, 16})->Args({64 << 20, 4})->Iterations(15)->Unit(benchmark::kMillisecond);
 
 void BM_UrlDecode(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0));

@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
+#include "growth.h"
 #include "platform/types.h"
 #include "text/regex_matcher.h"
 #include "web/cookies.h"
@@ -18,7 +20,8 @@ std::string cookie_string(int first, int count) {
   std::string out;
   for (int i = first; i < first + count; ++i) {
     if (!out.empty()) out += "; ";
-    out += "c" + std::to_string(i) + "=value" + std::to_string(i);
+    const std::string n = std::to_string(i);
+    out.append("c").append(n).append("=value").append(n);
   }
   return out;
 }
@@ -58,33 +61,65 @@ void BM_CollectSetCookies(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectSetCookies)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity();
 
-// A UTF-8 page of `bytes` bytes with a meta tag, decoded to GBK.
-void BM_DecodeUtf8Page(benchmark::State& state) {
-  const auto size = static_cast<std::size_t>(state.range(0));
+// A UTF-8 page of `size` bytes with a meta tag.
+ck::Bytes utf8_page(std::size_t size) {
   std::string page = "<html><head><meta charset=\"utf-8\"></head><body>";
   const std::string chunk = "<p>\xE4\xB8\xAD\xE6\x96\x87 text, more text</p>\r\n";  // 中文
+  page.reserve(size);
   while (page.size() + chunk.size() < size) page += chunk;
   page.resize(size, ' ');
-  const ck::Bytes body = ck::bytes_of(page);
+  return ck::bytes_of(page);
+}
+
+// The page decoded to GBK, as the exchange does it, the body bytes copied out.
+ck::Text decode_page(const ck::Bytes& body, ck::RegexMatcher& matcher, ck::Bytes& response_bytes) {
+  return ck::decode_winhttp_response({.response_headers = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n",
+                                      .body = body,
+                                      .matcher = &matcher,
+                                      .response_bytes = &response_bytes});
+}
+
+void BM_DecodeUtf8Page(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const ck::Bytes body = utf8_page(size);
   ck::RegexMatcher matcher;
   ck::Bytes response_bytes;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(ck::decode_winhttp_response(
-        {.response_headers = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n",
-         .body = body,
-         .matcher = &matcher,
-         .response_bytes = &response_bytes}));
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(decode_page(body, matcher, response_bytes));
   state.SetComplexityN(static_cast<std::int64_t>(size));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
 }
-BENCHMARK(BM_DecodeUtf8Page)
-    ->Arg(1 << 20)
-    ->Arg(4 << 20)
-    ->Arg(16 << 20)
-    ->Arg(64 << 20)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+BENCHMARK(BM_DecodeUtf8Page)->Arg(1 << 20)->Arg(4 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A page of range(0) bytes against range(1) pages of 1/range(1) of it.
+void BM_DecodeUtf8PageGrowth(benchmark::State& state) {
+  const auto large_size = static_cast<std::size_t>(state.range(0));
+  const int k = static_cast<int>(state.range(1));
+  const auto count = static_cast<std::size_t>(k);
+  const ck::Bytes large = utf8_page(large_size);
+  const std::vector<ck::Bytes> small(count, utf8_page(large_size / count));
+  ck::RegexMatcher matcher;
+  std::vector<ck::Text> texts(count);
+  std::vector<ck::Bytes> bytes(count);
+  ck::bench::measure_growth(
+      state, k,
+      [&](int i) {
+        const auto at = static_cast<std::size_t>(i);
+        texts[at] = decode_page(small[at], matcher, bytes[at]);
+      },
+      [&] {
+        for (auto& t : texts) ck::Text().swap(t);
+        for (auto& b : bytes) ck::Bytes().swap(b);
+      },
+      [&] {
+        ck::Bytes response_bytes;
+        benchmark::DoNotOptimize(decode_page(large, matcher, response_bytes));
+      });
+}
+BENCHMARK(BM_DecodeUtf8PageGrowth)
+    ->Args({16 << 20, 16})
+    ->Args({64 << 20, 4})
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 // The charset pattern over a subject of `bytes` bytes whose tag stands at the
 // end, so the whole subject is searched.

@@ -50,6 +50,9 @@ Text result_path() { return platform::program_directory() + literals::result_fil
 
 void append_result_line(std::string_view line) { platform::append_to_file(result_path(), bytes_of(line)); }
 
+// Ours on both platforms: the shell's PathRemoveBlanksA removes only the byte
+// 0x20 (under code page 936 as under 1252), never the full-width space that a
+// trim must remove too.
 Text trim_blanks(std::string_view text) { return trim_spaces(text); }
 
 void run_check_in(CheckInHost& host) {

@@ -1,4 +1,6 @@
-// The byte-stream charset object (ProgID "Adodb.Stream"), over iconv.
+// The byte-stream charset object (ProgID "Adodb.Stream"), our own on both
+// platforms: the system's class answers no member names under Wine. The
+// charsets convert per platform (platform/charset_codec.h).
 //
 // A stream holds bytes. In binary mode (type 1) it reads and writes bytes; in
 // text mode (type 2) it reads and writes text through its charset. Every call
@@ -20,6 +22,8 @@
 // GB18030); write_text never writes one. Bytes that are not valid in the
 // charset read as U+FFFD (a lone 16-bit half at the end of UTF-16 data too);
 // a character the charset cannot represent is written as "?".
+//
+// Everything runs on the GUI thread; nothing here is locked.
 #pragma once
 
 #include <memory>

@@ -2,7 +2,8 @@
 //
 // Like the system's local time it counts whole seconds: the milliseconds are
 // dropped, so the time read anywhere within one wall-clock second is the
-// same value. Tests install a fake clock for their duration.
+// same value. Tests install a fake clock for their duration
+// (platform/clock_seam.h). Everything runs on the GUI thread.
 #pragma once
 
 namespace ck::platform {
@@ -14,29 +15,5 @@ double current_local_time();
 int hour_of(double time);
 int minute_of(double time);
 int second_of(double time);
-
-// Test seam: while alive, current_local_time() returns this clock's time.
-// Scopes nest; the innermost one counts.
-class ScopedFakeClock {
- public:
-  explicit ScopedFakeClock(double time);
-  ~ScopedFakeClock();
-  ScopedFakeClock(const ScopedFakeClock&) = delete;
-  ScopedFakeClock& operator=(const ScopedFakeClock&) = delete;
-
-  void set(double time) { time_ = time; }
-  // For times after 30 December 1899, where the value grows with the time.
-  void advance_seconds(double seconds);
-  // Every later read moves the clock on by `seconds` after returning it
-  // (0, the default, keeps it still).
-  void advance_on_read(double seconds) { step_seconds_ = seconds; }
-  double time() const { return time_; }
-
- private:
-  friend double current_local_time();
-  double time_;
-  double step_seconds_ = 0;
-  ScopedFakeClock* previous_;
-};
 
 }  // namespace ck::platform

@@ -1,13 +1,16 @@
 // Code-page conversion with the behaviour of the Windows functions
-// MultiByteToWideChar / WideCharToMultiByte, over iconv.
+// MultiByteToWideChar / WideCharToMultiByte: over iconv on Linux
+// (platform/posix), over those very functions on Windows (platform/windows),
+// where code page 0 is taken as 936 too, whatever the machine's ANSI code
+// page is. Everything runs on the GUI thread; nothing here is locked.
 //
 // Code pages: 936 (GBK), 65001 (UTF-8) and 0 (the ANSI code page, which is
 // 936 here); any other code page fails. A character the target code page
 // cannot represent becomes "?".
 //
-// The GBK mapping is glibc's (read from iconv once), which has 0x80 = U+20AC
-// like Windows; the user-defined areas that Windows maps to private-use
-// characters are undefined here. Invalid input, decided by us:
+// On Linux the GBK mapping is glibc's (read from iconv once), which has 0x80 =
+// U+20AC like Windows; the user-defined areas that Windows maps to private-use
+// characters are undefined there. Invalid input, decided by us on both:
 // - GBK: a lead byte (81-FE) with a trail byte (40-FE, not 7F) that the table
 //   leaves undefined gives one U+FFFD for the pair; a lead byte without a
 //   trail byte, and 0xFF, give U+FFFD and the next byte is read anew.
@@ -16,7 +19,8 @@
 // - UTF-16 to GBK: an unpaired surrogate, and a supplementary character (one
 //   for the pair), become the default character; to UTF-8 an unpaired
 //   surrogate becomes U+FFFD.
-// Flags are accepted and have no effect (WC_COMPOSITECHECK composes nothing).
+// On Linux flags have no effect (WC_COMPOSITECHECK composes nothing); Windows
+// honours WC_COMPOSITECHECK. Neither maps a character to a look-alike.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +31,18 @@
 
 namespace ck::platform {
 
+// <windows.h> defines CP_ACP, CP_UTF8 and WC_COMPOSITECHECK as macros of the
+// same values; in a file that includes it first, its macros serve.
+#ifndef CP_ACP
 inline constexpr unsigned CP_ACP = 0;
+#endif
 inline constexpr unsigned CP_GBK = 936;
+#ifndef CP_UTF8
 inline constexpr unsigned CP_UTF8 = 65001;
+#endif
+#ifndef WC_COMPOSITECHECK
 inline constexpr std::uint32_t WC_COMPOSITECHECK = 0x200;
+#endif
 
 // src_len -1 converts up to and including the first zero byte/unit.
 // dst_len 0 asks for the size needed (in units / bytes); otherwise at most
@@ -46,6 +58,7 @@ int WideCharToMultiByte(unsigned code_page, std::uint32_t flags, const char16_t*
 // Whole-string helpers for the edges of a layer (Qt, libcurl, PCRE2, file
 // names, COM strings). "ANSI" is the ANSI code page, i.e. GBK.
 std::u16string ansi_to_wide(std::string_view text);   // COM string from Text
+std::u16string utf8_to_wide(std::string_view utf8);   // UTF-16 of UTF-8 (whole bodies)
 Text wide_to_ansi(std::u16string_view wide);          // Text from COM string, "?" for the unrepresentable
 std::string gbk_to_utf8_edge(std::string_view text);  // GBK -> UTF-8 (Qt, file names, libcurl)
 Text utf8_to_gbk_edge(std::string_view utf8);         // UTF-8 -> GBK, "?" for the unrepresentable

@@ -2,9 +2,10 @@
 //
 // CoInitialize/CoUninitialize keep a per-thread count that tests read to prove
 // the pairs balance. Objects are created by ProgID through one factory; a test
-// can make the creation of a ProgID fail for its own duration, which is the
-// only way to reach the "cannot be created" paths. Like the real thing,
-// creation fails on a thread that has not initialised COM.
+// can make the creation of a ProgID fail for its own duration
+// (platform/com_seam.h), which is the only way to reach the "cannot be
+// created" paths. Like the real thing, creation fails on a thread that has
+// not initialised COM. Everything runs on the GUI thread; nothing is locked.
 #pragma once
 
 #include <memory>
@@ -49,19 +50,8 @@ class ComObject {
   bool created_ = true;
 };
 
-// Test seam: while alive, creating `prog_id` (compared ignoring ASCII case)
-// fails. Scopes nest.
-class ScopedCreationFailure {
- public:
-  explicit ScopedCreationFailure(std::string prog_id);
-  ~ScopedCreationFailure();
-  ScopedCreationFailure(const ScopedCreationFailure&) = delete;
-  ScopedCreationFailure& operator=(const ScopedCreationFailure&) = delete;
-
- private:
-  std::string prog_id_;
-};
-
+// Whether an object of `prog_id` may be created now: COM is initialised on
+// this thread and no test has made the creation fail.
 bool creation_allowed(std::string_view prog_id);
 
 // Create an object of class T (which names its ProgID as T::kProgId).

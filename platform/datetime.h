@@ -8,6 +8,8 @@
 //
 // The user's default locale of this layer is Chinese (PRC): short date
 // "yyyy/M/d", time "H:mm:ss", day and month names, AM/PM and era in GBK.
+//
+// Everything runs on the GUI thread; nothing here is locked.
 #pragma once
 
 #include <cstddef>

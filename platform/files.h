@@ -4,6 +4,12 @@
 // backslash, a file name, all GBK). This layer maps such a path onto the file
 // system: "\" (and "/") separate the names, and every name is stored as
 // UTF-8. A leading "\" is the root, so "\home\me\a.ini" is /home/me/a.ini.
+//
+// The program's own folder may have a name GBK cannot spell (or one holding a
+// backslash). Its text then stands for the folder itself: a path text that
+// begins with program_directory() and a "\" (or is exactly it) maps into the
+// folder's native path, so files beside the program are found whatever the
+// folder is called. Where GBK can spell a folder, its text is the plain one.
 #pragma once
 
 #include <filesystem>
@@ -21,22 +27,9 @@ std::filesystem::path native_path(std::string_view path_text);
 // cannot hold becomes "?".
 Text path_text(const std::filesystem::path& path);
 
-// The directory of the program's executable, without a trailing backslash.
+// The directory of the program's executable as a GBK path text, without a
+// trailing backslash (a test may set it: platform/files_seam.h).
 Text program_directory();
-
-// Test seam: while alive, program_directory() returns `directory` (a GBK path
-// text). Scopes nest.
-class ScopedProgramDirectory {
- public:
-  explicit ScopedProgramDirectory(Text directory);
-  ~ScopedProgramDirectory();
-  ScopedProgramDirectory(const ScopedProgramDirectory&) = delete;
-  ScopedProgramDirectory& operator=(const ScopedProgramDirectory&) = delete;
-
- private:
-  Text directory_;
-  const Text* previous_;
-};
 
 // The whole file; a missing or unreadable file reads as empty.
 Bytes read_whole_file(std::string_view path_text);
@@ -53,6 +46,8 @@ enum class FileAccess {
 // Replaces the file with `bytes` atomically: the bytes go to a temporary file
 // in the same folder, which is flushed to disk and renamed over the target,
 // so a crash leaves either the old file or the new one, never a cut one.
+// When the path is a symbolic link, the file it leads to is the target (the
+// temporary file goes beside it), so the link stays a link.
 // Returns false (and leaves the old file as it was) on any failure.
 bool write_whole_file(std::string_view path_text, const Bytes& bytes, FileAccess access = FileAccess::shared);
 

@@ -3,6 +3,7 @@
 // The web layer must not know about Qt, so the window installs the real pump
 // at start-up; until then (and in tests without a window) it is a no-op.
 // Every call is counted so tests can show where the exchange yields.
+// Everything runs on the GUI thread; nothing here is locked.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,6 @@ using MessagePump = void (*)();
 
 void install_message_pump(MessagePump pump);  // nullptr restores the no-op
 void process_pending_messages();
-std::uint64_t pending_message_calls();  // calls made on any thread so far
+std::uint64_t pending_message_calls();  // calls made so far
 
 }  // namespace ck::platform

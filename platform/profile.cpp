@@ -1,5 +1,6 @@
 #include "platform/profile.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -48,14 +49,15 @@ struct Line {
   std::size_t next;
 };
 
+// A line ends at CR LF, at LF, or at a CR on its own, as Windows reads these
+// files. (Neither byte is ever the second byte of a GBK character.)
 std::vector<Line> split_lines(std::string_view s) {
   std::vector<Line> lines;
   std::size_t begin = 0;
   while (begin < s.size()) {
-    const std::size_t lf = s.find('\n', begin);
-    const std::size_t next = lf == std::string_view::npos ? s.size() : lf + 1;
-    std::size_t end = lf == std::string_view::npos ? s.size() : lf;
-    if (end > begin && s[end - 1] == '\r') --end;
+    const std::size_t end = std::min(s.find_first_of("\r\n", begin), s.size());
+    std::size_t next = end;
+    if (next < s.size()) next += (s[next] == '\r' && next + 1 < s.size() && s[next + 1] == '\n') ? 2 : 1;
     lines.push_back({begin, end, next});
     begin = next;
   }
@@ -206,7 +208,7 @@ bool write_private_profile_string(std::string_view section, std::string_view key
     out.append(file.substr(line.next));
   } else {
     out.append(file);
-    if (!file.empty() && file.back() != '\n') out += kLineEnd;
+    if (!file.empty() && file.back() != '\n' && file.back() != '\r') out += kLineEnd;
     out += '[';
     out += section;
     out += ']';

@@ -6,6 +6,8 @@
 // COM strings (UTF-16). A failing call returns an empty value and changes
 // nothing. A pattern that needs more than a fixed amount of backtracking at
 // one start position fails as an invalid one would, so no pattern can hang.
+//
+// Everything runs on the GUI thread; nothing here is locked.
 #pragma once
 
 #include <memory>

@@ -1,4 +1,6 @@
 // The two value types every layer shares.
+//
+// Everything runs on the GUI thread; nothing here is locked.
 #pragma once
 
 #include <cstdint>

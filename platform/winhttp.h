@@ -3,7 +3,8 @@
 // Strings are UTF-16 (char16_t). A failing call returns false or a null
 // handle, changes nothing and leaves its reason in winhttp_last_error().
 // Calls are synchronous: each blocks until its phase is done or its timeout
-// has run out.
+// has run out. Everything runs on the GUI thread; nothing here is locked.
+// Tests make a call fail through platform/winhttp_seam.h.
 //
 // What the calls do here:
 // - One session, connection and request handle per exchange; nothing is
@@ -50,10 +51,6 @@ inline constexpr DWORD WINHTTP_ACCESS_TYPE_NAMED_PROXY = 3;
 inline constexpr DWORD WINHTTP_FLAG_ASYNC = 0x10000000;  // not supported
 
 // WinHttpOpenRequest
-inline constexpr DWORD WINHTTP_FLAG_ESCAPE_PERCENT = 0x00000004;
-inline constexpr DWORD WINHTTP_FLAG_ESCAPE_DISABLE = 0x00000040;
-inline constexpr DWORD WINHTTP_FLAG_ESCAPE_DISABLE_QUERY = 0x00000080;
-inline constexpr DWORD WINHTTP_FLAG_BYPASS_PROXY_CACHE = 0x00000100;
 inline constexpr DWORD WINHTTP_FLAG_SECURE = 0x00800000;
 
 // WinHttpSetCredentials
@@ -72,10 +69,7 @@ inline constexpr DWORD SECURITY_FLAG_IGNORE_CERT_CN_INVALID = 0x00001000;
 inline constexpr DWORD SECURITY_FLAG_IGNORE_CERT_DATE_INVALID = 0x00002000;
 
 // WinHttpAddRequestHeaders
-inline constexpr DWORD WINHTTP_ADDREQ_FLAG_ADD_IF_NEW = 0x10000000;
 inline constexpr DWORD WINHTTP_ADDREQ_FLAG_ADD = 0x20000000;
-inline constexpr DWORD WINHTTP_ADDREQ_FLAG_COALESCE_WITH_COMMA = 0x40000000;
-inline constexpr DWORD WINHTTP_ADDREQ_FLAG_COALESCE_WITH_SEMICOLON = 0x01000000;
 inline constexpr DWORD WINHTTP_ADDREQ_FLAG_REPLACE = 0x80000000;
 
 // WinHttpQueryHeaders
@@ -142,7 +136,9 @@ HINTERNET WinHttpOpen(const char16_t* user_agent, DWORD access_type, const char1
 // On a session (for the requests opened after it) or on one request.
 bool WinHttpSetTimeouts(HINTERNET handle, int resolve_ms, int connect_ms, int send_ms, int receive_ms);
 HINTERNET WinHttpConnect(HINTERNET session, const char16_t* server_name, INTERNET_PORT port, DWORD reserved);
-// `accept_types`: null-terminated list, or null.
+// `version` null, "" or "HTTP/1.1"; `referrer` and `accept_types` null (or
+// empty); `flags` 0 or WINHTTP_FLAG_SECURE. The object name is always
+// escaped (see above). Anything else fails with ERROR_INVALID_PARAMETER.
 HINTERNET WinHttpOpenRequest(HINTERNET connect, const char16_t* verb, const char16_t* object_name,
                              const char16_t* version, const char16_t* referrer, const char16_t* const* accept_types,
                              DWORD flags);
@@ -151,7 +147,8 @@ bool WinHttpSetCredentials(HINTERNET request, DWORD auth_targets, DWORD auth_sch
 bool WinHttpSetOption(HINTERNET handle, DWORD option, const void* buffer, DWORD buffer_length);
 // `length` in UTF-16 units, or DWORD(-1) for zero-terminated. Lines are
 // separated by CR LF; empty lines are skipped, and a line without a name
-// and ":" fails the whole call.
+// and ":" fails the whole call. `modifiers`: ADD appends each line; REPLACE
+// first removes the lines of that name and adds none when the value is empty.
 bool WinHttpAddRequestHeaders(HINTERNET request, const char16_t* headers, DWORD length, DWORD modifiers);
 bool WinHttpSendRequest(HINTERNET request, const char16_t* headers, DWORD headers_length, const void* optional,
                         DWORD optional_length, DWORD total_length, std::uintptr_t context);
@@ -168,39 +165,7 @@ bool WinHttpCloseHandle(HINTERNET handle);
 
 // This thread's reason for the last failing call.
 DWORD winhttp_last_error();
-// Handles handed out and not yet closed, on every thread.
+// Handles handed out and not yet closed.
 int winhttp_open_handles();
-
-// Test seam: while alive, the named function fails (returns false or a null
-// handle, without effect) once `successes` calls of it have succeeded during
-// the scope. Scopes nest. WinHttpCloseHandle cannot be made to fail.
-enum class WinHttpCall {
-  CheckPlatform,
-  CrackUrl,
-  Open,
-  SetTimeouts,
-  Connect,
-  OpenRequest,
-  SetCredentials,
-  SetOption,
-  AddRequestHeaders,
-  SendRequest,
-  ReceiveResponse,
-  QueryDataAvailable,
-  ReadData,
-  QueryHeaders,
-};
-
-class ScopedWinHttpFailure {
- public:
-  explicit ScopedWinHttpFailure(WinHttpCall call, int successes = 0);
-  ~ScopedWinHttpFailure();
-  ScopedWinHttpFailure(const ScopedWinHttpFailure&) = delete;
-  ScopedWinHttpFailure& operator=(const ScopedWinHttpFailure&) = delete;
-
- private:
-  WinHttpCall call_;
-  int successes_;
-};
 
 }  // namespace ck::platform

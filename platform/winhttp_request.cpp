@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/curl_transfer.h"
+#include "platform/ascii.h"
+#include "platform/proxy_list.h"
+#include "platform/utf16.h"
 #include "platform/winhttp.h"
 
 namespace ck::platform {
@@ -12,22 +14,6 @@ namespace {
 constexpr char16_t kUserAgent[] = u"Mozilla/4.0 (compatible; Win32; WinHttp.WinHttpRequest.5)";
 constexpr long kKnownSslFlags = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE |
                                 SECURITY_FLAG_IGNORE_CERT_CN_INVALID | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID;
-
-char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool iequals(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-           return lower(x) == lower(y);
-         });
-}
-
-bool is_token(std::u16string_view s) {
-  if (s.empty()) return false;
-  for (char16_t c : s)
-    if (c <= 0x20 || c >= 0x7F || std::u16string_view(u"()<>@,;:\\\"/[]?={}").find(c) != std::u16string_view::npos)
-      return false;
-  return true;
-}
 
 // Closes what was opened, in reverse order, on every path.
 struct Handles {
@@ -91,7 +77,7 @@ WinHttpRequest::WinHttpRequest() : state_(std::make_unique<State>()) {}
 WinHttpRequest::~WinHttpRequest() = default;
 
 bool WinHttpRequest::open(std::u16string_view method, std::u16string_view url, bool async) {
-  if (async || !is_token(method) || url.empty()) return false;
+  if (async || !is_http_token(method) || url.empty()) return false;
   URL_COMPONENTS c{};
   c.dwStructSize = sizeof c;
   const std::u16string copy(url);
@@ -119,7 +105,7 @@ bool WinHttpRequest::set_proxy(long setting, std::u16string_view server, std::u1
     state_->proxy_bypass_.clear();
     return true;
   }
-  if (setting != kProxySettingProxy || !detail::valid_proxy_list(server)) return false;
+  if (setting != kProxySettingProxy || !parse_proxy_list(utf16_to_utf8(server))) return false;
   state_->proxy_setting_ = setting;
   state_->proxy_server_ = std::u16string(server);
   state_->proxy_bypass_ = std::u16string(bypass);
@@ -152,16 +138,17 @@ std::optional<long> WinHttpRequest::option(long option) const {
 }
 
 bool WinHttpRequest::set_request_header(std::u16string_view name, std::u16string_view value) {
-  if (!state_->opened_ || state_->sent_ || !is_token(name)) return false;
+  if (!state_->opened_ || state_->sent_ || !is_http_token(name)) return false;
   if (value.find_first_of(u"\r\n") != std::u16string_view::npos) return false;
-  state_->headers_.erase(std::remove_if(state_->headers_.begin(), state_->headers_.end(), [&](const State::Header& h) { return iequals(h.name, name); }),
-                 state_->headers_.end());
+  state_->headers_.erase(std::remove_if(state_->headers_.begin(), state_->headers_.end(),
+                                        [&](const State::Header& h) { return equals_ignoring_ascii_case(h.name, name); }),
+                         state_->headers_.end());
   if (!value.empty()) state_->headers_.push_back({std::u16string(name), std::u16string(value)});
   return true;
 }
 
 bool WinHttpRequest::send(std::u16string_view text) {
-  const std::string utf8 = detail::utf16_to_utf8(text);
+  const std::string utf8 = utf16_to_utf8(text);
   return state_->perform(Bytes(utf8.begin(), utf8.end()));
 }
 

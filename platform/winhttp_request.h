@@ -13,6 +13,8 @@
 // - Without a User-Agent header the object sends its own.
 // - Send is synchronous and reads the whole answer; a Send that fails at any
 //   step (connection, timeout, a body cut short) leaves no response.
+//
+// Everything runs on the GUI thread; nothing here is locked.
 #pragma once
 
 #include <memory>

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds and runs every test, in its own build folder (build-test), with the
 # service's origins pointed at fixed loopback ports where the tests' fake
-# service listens; ./scripts/run.sh builds the real program in build. With
+# service listens; ./scripts/run.sh builds the real program in build. Every
+# test process has a network namespace of its own (tests/support/netns-run),
+# so those ports are private to it. Warnings are errors here. With
 # --sanitize, the same suite in an AddressSanitizer + UndefinedBehaviorSanitizer
 # build (folder build-asan).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
 
-# Below Linux's ephemeral port range, so no outgoing connection takes them.
+# Below Linux's ephemeral port range; each test process has its own loopback.
 origins=(
   -DSESSION_REFRESH_ORIGIN=https://127.0.0.1:28311
   -DMEMBERSHIP_TASK_ORIGIN=https://127.0.0.1:28311
@@ -18,10 +20,10 @@ origins=(
 )
 
 build=build-test
-flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCK_WERROR=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-asan
-  flags=(-DCMAKE_BUILD_TYPE=Debug -DCK_SANITIZE=ON -DCK_BUILD_BENCH=OFF)
+  flags=(-DCMAKE_BUILD_TYPE=Debug -DCK_SANITIZE=ON -DCK_BUILD_BENCH=OFF -DCK_WERROR=ON)
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"

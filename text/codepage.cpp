@@ -8,6 +8,7 @@
 #include "platform/adodb_stream.h"
 #include "platform/codepage.h"
 #include "platform/com.h"
+#include "platform/utf16.h"
 
 namespace ck {
 namespace {
@@ -16,22 +17,6 @@ using platform::AdodbStream;
 
 // A charset name crosses the automation interface as a COM string.
 std::u16string com_string(std::string_view text) { return platform::ansi_to_wide(text); }
-
-Bytes to_bytes(std::u16string_view units) {
-  Bytes out(units.size() * 2);
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    out[2 * i] = static_cast<std::uint8_t>(units[i] & 0xFF);
-    out[2 * i + 1] = static_cast<std::uint8_t>(units[i] >> 8);
-  }
-  return out;
-}
-
-std::u16string to_units(const Bytes& bytes, std::size_t count) {
-  std::u16string out(count, u'\0');
-  for (std::size_t i = 0; i < count; ++i)
-    out[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-  return out;
-}
 
 // Text ends at its first zero byte.
 Text up_to_zero(std::string s) {
@@ -54,13 +39,13 @@ Bytes to_utf16_with_terminator(std::string_view text, unsigned code_page) {
   }
   units[static_cast<std::size_t>(n)] = u'\0';
   units.resize(static_cast<std::size_t>(n) + 1);
-  return to_bytes(units);
+  return platform::utf16_le_bytes(units);
 }
 
 // WideCharToMultiByte of `count` units; each unit gives at most three bytes.
 Text from_utf16(const Bytes& utf16, std::size_t count, unsigned code_page, std::uint32_t flags) {
   if (count == 0 || count > static_cast<std::size_t>(INT_MAX / 3)) return {};
-  const std::u16string units = to_units(utf16, count);
+  const std::u16string units = platform::utf16_le_units(std::span(utf16).first(2 * count));
   std::string out(count * 3, '\0');
   const int n = platform::WideCharToMultiByte(code_page, flags, units.data(), static_cast<int>(count), out.data(),
                                               static_cast<int>(out.size()), nullptr, nullptr);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/ascii.h"
 #include "text/literals.h"
 
 namespace ck {
@@ -26,12 +27,10 @@ constexpr Size npos = std::string_view::npos;
 
 bool high(unsigned char c) { return c >= 0x80; }
 
-unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
-
 bool equal_at(std::string_view hay, Size at, std::string_view needle, bool ignore_case) {
   if (!ignore_case) return std::memcmp(hay.data() + at, needle.data(), needle.size()) == 0;
   for (Size k = 0; k < needle.size(); ++k)
-    if (fold(static_cast<unsigned char>(hay[at + k])) != fold(static_cast<unsigned char>(needle[k]))) return false;
+    if (platform::ascii_lower(hay[at + k]) != platform::ascii_lower(needle[k])) return false;
   return true;
 }
 

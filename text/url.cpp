@@ -1,14 +1,16 @@
 #include "text/url.h"
 
-#include <array>
-
+#include "platform/memory.h"
 #include "text/codepage.h"
 
 namespace ck {
 namespace {
 
-constexpr bool unreserved(unsigned char c) {
-  return c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+// Arithmetic rather than a table, so that the loops over a body vectorise.
+constexpr unsigned unreserved(unsigned char c) {
+  const unsigned letter = static_cast<unsigned char>((c | 0x20) - 'a') < 26;
+  const unsigned digit = static_cast<unsigned char>(c - '0') < 10;
+  return letter | digit | (c == '-') | (c == '.');
 }
 
 // The value of a hexadecimal digit (either case), or -1.
@@ -24,32 +26,36 @@ int digit(unsigned char c) {
 Text url_encode(std::string_view text, bool keep_unreserved, bool as_utf8) {
   if (text.empty()) return {};
   static constexpr char hex[] = "0123456789ABCDEF";
-  static constexpr auto kept = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = unreserved(static_cast<unsigned char>(c));
-    return t;
-  }();
   Text utf8;
   if (as_utf8) {
     utf8 = gbk_to_utf8(text);
     text = utf8;
   }
-  // Sized exactly first: bodies can be megabytes, and three times the input
-  // would touch memory that is never used.
-  std::size_t size = text.size() * 3;
+  // Sized exactly first and reserved once: bodies can be megabytes, and
+  // three times the input would reserve memory that is never used.
+  std::size_t kept = 0;
   if (keep_unreserved)
-    for (unsigned char c : text) size -= kept[c] ? 2 : 0;
-  Text out(size, '\0');
-  char* p = out.data();
-  for (unsigned char c : text) {
-    if (keep_unreserved && kept[c]) {
-      *p++ = static_cast<char>(c);
-    } else {
-      p[0] = '%';
+    for (unsigned char c : text) kept += unreserved(c);
+  const std::size_t size = text.size() * 3 - kept * 2;
+  Text out;
+  platform::reserve_large(out, size);
+  // Each block is escaped into a small buffer and appended, so the output is
+  // written once (no zero fill first). Every byte writes three characters and
+  // a kept byte advances by one, so the next byte overwrites the other two:
+  // no branch on the byte, and two bytes of slack at the end.
+  constexpr std::size_t kBlock = 1024;
+  char buffer[kBlock * 3 + 2];
+  for (std::size_t start = 0; start < text.size(); start += kBlock) {
+    const std::string_view block = text.substr(start, kBlock);
+    char* p = buffer;
+    for (unsigned char c : block) {
+      const unsigned as_is = keep_unreserved & unreserved(c);
+      p[0] = as_is ? static_cast<char>(c) : '%';
       p[1] = hex[c >> 4];
       p[2] = hex[c & 15];
-      p += 3;
+      p += 3 - 2 * as_is;
     }
+    out.append(buffer, static_cast<std::size_t>(p - buffer));
   }
   return out;
 }

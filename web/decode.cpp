@@ -1,5 +1,6 @@
 #include "web/decode.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/adodb_stream.h"
@@ -44,13 +45,15 @@ std::optional<Text> decode_through_stream(const Bytes& body, std::string_view ch
   stream->set_position(0);
   stream->set_type(platform::AdodbStream::kTypeText);
   const bool accepted = stream->set_charset(platform::ansi_to_wide(charset));
-  std::optional<std::u16string> read = accepted ? stream->read_text() : std::nullopt;
+  const std::optional<std::u16string> read = accepted ? stream->read_text() : std::nullopt;
   stream->close();
   if (!read) return std::nullopt;
-  // A zero character ends the text, as it ends every Text.
-  const std::size_t zero = read->find(u'\0');
-  if (zero != std::u16string::npos) read->resize(zero);
-  return platform::wide_to_ansi(*read);
+  // A zero character ends the text, as it ends every Text; it is the only
+  // character that converts to a zero byte.
+  Text text = platform::wide_to_ansi(*read);
+  const std::size_t zero = text.find('\0');
+  if (zero != Text::npos) text.resize(zero);
+  return text;
 }
 
 }  // namespace
@@ -73,25 +76,28 @@ Text decode_winhttp_response(const DecodeWinhttpResponse& args) {
   if (args.response_cookies) *args.response_cookies = cookies;
   if (args.response_bytes) *args.response_bytes = args.body;
 
-  Text result = text_of(args.body);
+  // The charset is looked for in the start of the body taken as text, made
+  // from that start alone: a decoded page replaces the whole text, and a body
+  // can be megabytes.
+  const auto window_end = args.body.begin() + static_cast<std::ptrdiff_t>(std::min(args.body.size(), kCharsetWindow));
+  const Text subject = text_of(Bytes(args.body.begin(), window_end));
 
+  std::optional<Text> result;
   {
     platform::ComScope com;
     std::optional<RegexMatcher> own;  // only when the exchange lent none
     RegexMatcher* matcher = args.matcher;
     if (!matcher) matcher = &own.emplace();
     Text charset;
-    if (matcher->execute(kCharsetPattern, std::string_view(result).substr(0, kCharsetWindow)))
-      charset = matcher->submatch_text(1, 1);
+    if (matcher->execute(kCharsetPattern, subject)) charset = matcher->submatch_text(1, 1);
     // "gbk" and "gb2312" are the text's own code page; any other spelling,
     // "GBK" included, goes through the stream.
-    if (!charset.empty() && charset != "gbk" && charset != "gb2312") {
-      if (auto decoded = decode_through_stream(args.body, charset)) result = std::move(*decoded);
-    }
+    if (!charset.empty() && charset != "gbk" && charset != "gb2312") result = decode_through_stream(args.body, charset);
+    if (!result) result = text_of(args.body);
     platform::process_pending_messages();
   }
   platform::process_pending_messages();
-  return result;
+  return std::move(*result);
 }
 
 }  // namespace ck

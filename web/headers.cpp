@@ -1,14 +1,9 @@
 #include "web/headers.h"
 
+#include "platform/ascii.h"
 #include "text/cut.h"
 
 namespace ck {
-namespace {
-
-char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
 Text normalize_header_names(std::string_view header_text) {
   Text out;
   bool first = true;
@@ -19,7 +14,7 @@ Text normalize_header_names(std::string_view header_text) {
     // the second byte of a GBK character, so the byte after it starts one.
     const auto name_end = static_cast<std::size_t>(colon - 1);
     for (std::size_t i = 0; i < name_end; ++i) {
-      if (i == 0 || line[i - 1] == '-') line[i] = upper_ascii(line[i]);
+      if (i == 0 || line[i - 1] == '-') line[i] = platform::ascii_upper(line[i]);
     }
     if (!first) out += "\r\n";
     out += line;
@@ -40,7 +35,7 @@ Text header_value(std::string_view line) {
 
 Text capitalize_first(std::string_view text) {
   Text out(text);
-  if (!out.empty()) out[0] = upper_ascii(out[0]);
+  if (!out.empty()) out[0] = platform::ascii_upper(out[0]);
   return out;
 }
 

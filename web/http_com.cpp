@@ -9,13 +9,13 @@
 #include "web/base64.h"
 #include "web/cookies.h"
 #include "web/headers.h"
+#include "web/method.h"
 
 namespace ck {
 namespace {
 
 namespace p = platform;
 
-constexpr std::string_view kVerbs[] = {"GET", "POST", "HEAD", "PUT", "OPTIONS", "DELETE", "TRACE", "CONNECT"};
 constexpr long kMaxTimeoutSeconds = 2147483;  // the largest that fits 32-bit milliseconds
 constexpr long kSslErrorIgnoreFlags = 0x3300;
 
@@ -55,7 +55,7 @@ Bytes http_request_com(const HttpRequestCom& a) {
   }
   if (!a.proxy.empty())
     call([&](p::WinHttpRequest& o) { o.set_proxy(p::WinHttpRequest::kProxySettingProxy, p::ansi_to_wide(a.proxy)); });
-  call([&](p::WinHttpRequest& o) { o.open(p::ansi_to_wide(kVerbs[method]), p::ansi_to_wide(a.url), false); });
+  call([&](p::WinHttpRequest& o) { o.open(p::ansi_to_wide(method_name(method)), p::ansi_to_wide(a.url), false); });
   if (a.no_redirect) call([&](p::WinHttpRequest& o) { o.set_option(p::WinHttpRequest::kOptionEnableRedirects, 0); });
   call([&](p::WinHttpRequest& o) { o.set_option(p::WinHttpRequest::kOptionSslErrorIgnoreFlags, kSslErrorIgnoreFlags); });
 

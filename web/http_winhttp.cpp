@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/memory.h"
 #include "platform/message_pump.h"
+#include "platform/utf16.h"
 #include "platform/winhttp.h"
 #include "text/codepage.h"
 #include "text/cut.h"
@@ -11,14 +13,13 @@
 #include "web/decode.h"
 #include "web/headers.h"
 #include "web/literals.h"
+#include "web/method.h"
 
 namespace ck {
 namespace {
 
 using literals::WinHttpError;
 namespace p = platform;
-
-constexpr std::string_view kVerbs[] = {"GET", "POST", "HEAD", "PUT", "OPTIONS", "DELETE", "TRACE", "CONNECT"};
 
 // Timeouts are 32-bit millisecond counts; a larger number of seconds is held
 // at the largest that fits instead of overflowing.
@@ -42,22 +43,12 @@ constexpr DefaultHeader kDefaultHeaders[] = {
 // The UTF-16 units of gbk_to_utf16's bytes, without the zero unit (the
 // string keeps its own).
 std::u16string wide(std::string_view text) {
-  const Bytes bytes = gbk_to_utf16(text);
-  std::u16string units(bytes.size() / 2, u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i)
-    units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  std::u16string units = p::utf16_le_units(gbk_to_utf16(text));
   if (!units.empty() && units.back() == u'\0') units.pop_back();
   return units;
 }
 
-Text narrow(std::u16string_view units) {
-  Bytes bytes(units.size() * 2);
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    bytes[2 * i] = static_cast<std::uint8_t>(units[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<std::uint8_t>(units[i] >> 8);
-  }
-  return utf16_to_gbk(bytes);
-}
+Text narrow(std::u16string_view units) { return utf16_to_gbk(p::utf16_le_bytes(units)); }
 
 Text header_block(const HttpRequestWinhttp& a, const Text& cookie) {
   Text block = a.request_headers.empty() ? Text() : Text(a.request_headers) + "\r\n";
@@ -150,7 +141,7 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
       h.connect = p::WinHttpConnect(h.session, wide(host).c_str(), parts.nPort, 0);
       if (!h.connect) return report(WinHttpError::kConnect), Ending::kPumpFirst;
 
-      const std::string_view verb = a.method >= 0 && a.method <= 7 ? kVerbs[a.method] : kVerbs[0];
+      const std::string_view verb = method_name(a.method);
       h.request = p::WinHttpOpenRequest(h.connect, wide(verb).c_str(), object.c_str(), nullptr, nullptr, nullptr,
                                         https ? p::WINHTTP_FLAG_SECURE : 0);
       if (!h.request) return report(WinHttpError::kOpenRequest), Ending::kPumpFirst;
@@ -194,12 +185,15 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
         return report(WinHttpError::kReceiveResponse), Ending::kPumpFirst;
 
       // Each piece is read into a zero-filled tail of exactly the reported
-      // size, so the answer is not copied a second time.
+      // size, so the answer is not copied a second time. The room doubles
+      // when it runs out, with the large-page hint for a big body.
       Bytes answer;
       for (;;) {
         p::DWORD available = 0;
         if (!p::WinHttpQueryDataAvailable(h.request, &available) || available < 1) break;
         const std::size_t old = answer.size();
+        if (old + available > answer.capacity())
+          p::reserve_large(answer, std::max(old + available, 2 * answer.capacity()));
         answer.resize(old + available);
         p::DWORD got = 0;
         if (!p::WinHttpReadData(h.request, answer.data() + old, available, &got)) {
@@ -226,8 +220,9 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
                                         .matcher = &matcher,
                                         .status_text = a.status_text,
                                         .response_cookies = a.response_cookies,
-                                        .redirect_location = a.redirect_location,
-                                        .response_bytes = a.response_bytes});
+                                        .redirect_location = a.redirect_location});
+      // The body is handed over rather than copied: nothing reads it after this.
+      if (a.response_bytes) *a.response_bytes = std::move(answer);
       return Ending::kPumpFirst;
     }();
     if (ending == Ending::kPumpFirst) p::process_pending_messages();

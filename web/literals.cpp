@@ -1,29 +1,41 @@
 #include "web/literals.h"
 
-#include <array>
+#include <map>
+#include <string_view>
 
 #include "platform/codepage.h"
 
 namespace ck::literals {
+namespace {
+
+// No default: -Wswitch names an enumerator left without its text.
+std::string_view utf8_text(WinHttpError error) {
+  switch (error) {
+    case WinHttpError::kSecurityFlags: return "忽略错误/证书错误  失败！";
+    case WinHttpError::kNotSupported: return "700 当前系统不支持WinHttp服务!";
+    case WinHttpError::kCrackUrl: return "701 解析URL地址失败!";
+    case WinHttpError::kOpenSession: return "702 创建WinHttp会话失败!";
+    case WinHttpError::kConnect: return "703 创建WinHttp连接失败!";
+    case WinHttpError::kOpenRequest: return "704 创建WinHttp请求失败!";
+    case WinHttpError::kSetTimeouts: return "705 设置超时时间失败!";
+    case WinHttpError::kCredentials: return "707 设置代理凭证失败!";
+    case WinHttpError::kDisableCookies: return "708 禁止自动设置Cookies失败!";
+    case WinHttpError::kDisableRedirects: return "709 重定向设置失败!";
+    case WinHttpError::kAddHeaders: return "710 设置协议头失败!";
+    case WinHttpError::kSendRequest: return "711 发送请求失败!";
+    case WinHttpError::kReceiveResponse: return "712 服务器未响应!";
+    case WinHttpError::kReadData: return "713 读取数据失败!";
+  }
+  return {};  // a value that names no failure
+}
+
+}  // namespace
 
 const Text& winhttp_error(WinHttpError error) {
-  static const std::array<Text, 14> texts = {
-      platform::gbk_literal("700 当前系统不支持WinHttp服务!"),
-      platform::gbk_literal("701 解析URL地址失败!"),
-      platform::gbk_literal("702 创建WinHttp会话失败!"),
-      platform::gbk_literal("703 创建WinHttp连接失败!"),
-      platform::gbk_literal("704 创建WinHttp请求失败!"),
-      platform::gbk_literal("705 设置超时时间失败!"),
-      platform::gbk_literal("707 设置代理凭证失败!"),
-      platform::gbk_literal("忽略错误/证书错误  失败！"),
-      platform::gbk_literal("708 禁止自动设置Cookies失败!"),
-      platform::gbk_literal("709 重定向设置失败!"),
-      platform::gbk_literal("710 设置协议头失败!"),
-      platform::gbk_literal("711 发送请求失败!"),
-      platform::gbk_literal("712 服务器未响应!"),
-      platform::gbk_literal("713 读取数据失败!"),
-  };
-  return texts[static_cast<std::size_t>(error)];
+  static std::map<WinHttpError, Text> kept;  // converted once per failure, then kept
+  auto it = kept.find(error);
+  if (it == kept.end()) it = kept.emplace(error, platform::gbk_literal(utf8_text(error))).first;
+  return it->second;
 }
 
 }  // namespace ck::literals

@@ -1,4 +1,6 @@
 // The real "process pending window messages": Qt's event processing.
+//
+// Everything runs on the GUI thread; nothing here is locked.
 #pragma once
 
 namespace ck::platform::gui {

@@ -1,4 +1,6 @@
 // Widget texts: GBK Text on our side, QString on Qt's.
+//
+// Everything runs on the GUI thread; nothing here is locked.
 #pragma once
 
 #include <QString>

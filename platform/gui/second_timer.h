@@ -8,6 +8,8 @@
 // wall-clock second (Qt::PreciseTimer), so while the thread is idle each
 // second is seen exactly once. A tick that the thread was too busy to deliver
 // in its own second is not made up.
+//
+// Everything runs on the GUI thread; nothing here is locked.
 #pragma once
 
 #include <QObject>

@@ -77,7 +77,6 @@ TEST(SecondTimer, TicksOnceInEverySecondClearOfItsBoundaries) {
   EXPECT_FALSE(timer.is_active());
   timer.start();
   EXPECT_TRUE(timer.is_active());
-  EXPECT_EQ(timer.interval_ms(), 1000);
   ck::testing::run_event_loop(4200);
   timer.stop();
   EXPECT_FALSE(timer.is_active());

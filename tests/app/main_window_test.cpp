@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "app/qt/main_window.h"
 
 #include <sys/stat.h>
 
@@ -19,9 +19,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "platform/clock_seam.h"
 #include "platform/com.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
+#include "platform/files_seam.h"
 #include "platform/profile.h"
 #include "tests/app/qt_app.h"
 #include "tests/support/support.h"
@@ -196,8 +198,6 @@ TEST_F(MainWindowTest, FirstStartWithoutASettingsFile) {
 
   EXPECT_TRUE(window.trigger_timer().is_active());
   EXPECT_TRUE(window.clock_timer().is_active());
-  EXPECT_EQ(window.trigger_timer().interval_ms(), 1000);
-  EXPECT_EQ(window.clock_timer().interval_ms(), 1000);
 }
 
 TEST_F(MainWindowTest, SettingsComeFromTheFileBesideTheProgram) {
@@ -306,6 +306,16 @@ TEST_F(MainWindowTest, TheStatusClockShowsTheCurrentTimeEverySecond) {
   clock.advance_seconds(1);
   ck::testing::run_event_loop(2500, [&] { return window.status_part_text(1) != "2026/12/9 18:45:22"; });
   EXPECT_EQ(window.status_part_text(1), "2026/12/9 18:45:23");
+}
+
+TEST_F(MainWindowTest, TheTriggerTimerCountsDownEverySecond) {
+  platform::ScopedFakeClock clock(date_of(2026, 12, 9, 8, 10, 0));
+  MainWindow window;  // 0:0:0 chosen
+  ck::testing::run_event_loop(2500, [&] { return !window.countdown_text().empty(); });
+  EXPECT_EQ(window.countdown_text(), "15:49:59");
+  clock.advance_seconds(1);
+  ck::testing::run_event_loop(2500, [&] { return window.countdown_text() != "15:49:59"; });
+  EXPECT_EQ(window.countdown_text(), "15:49:58");
 }
 
 TEST_F(MainWindowTest, Screenshot) {

@@ -6,13 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
-#include "app/trigger.h"
+#include "app/qt/main_window.h"
 #include "checkin/session_state.h"
 #include "platform/clock.h"
+#include "platform/clock_seam.h"
 #include "platform/com.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
+#include "platform/files_seam.h"
 #include "platform/winhttp.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/support.h"
@@ -144,19 +145,24 @@ TEST_F(TriggerTest, RunsExactlyOnceAtTheChosenSecond) {
 
 TEST_F(TriggerTest, NothingAtTheSuppressedTimes) {
   if (!start_service()) GTEST_SKIP() << skip_reason_;
-  for (const SuppressedTime& t : SUPPRESSED_TIMES) {
-    const std::string hour = std::to_string(t.hour);
-    const std::string minute = std::to_string(t.minute);
-    SCOPED_TRACE(hour + ":" + minute);
-    choose(hour.c_str(), minute.c_str(), "5");
+  struct Time {
+    const char* hour;
+    const char* minute;
+    int h, m;
+  };
+  const Time suppressed[] = {{"12", "30", 12, 30}, {"19", "30", 19, 30}, {"20", "0", 20, 0},
+                             {"20", "20", 20, 20}, {"21", "0", 21, 0},   {"21", "30", 21, 30}};
+  for (const Time& t : suppressed) {
+    SCOPED_TRACE(std::string(t.hour) + ":" + t.minute);
+    choose(t.hour, t.minute, "5");
     window_->set_countdown_text("0:0:0");
-    tick_at(at(t.hour, t.minute, 5));
+    tick_at(at(t.h, t.m, 5));
     EXPECT_EQ(window_->countdown_text(), "0:0:0");
     // The countdown still counts towards it.
-    tick_at(at(t.hour, t.minute, 6));
+    tick_at(at(t.h, t.m, 6));
     EXPECT_EQ(window_->countdown_text(), "23:59:58");
+    EXPECT_EQ(service_->requests().size(), 0u);
   }
-  EXPECT_EQ(service_->requests().size(), 0u);
   // A neighbouring minute is not suppressed.
   choose("20", "1", "5");
   tick_at(at(20, 1, 5));

@@ -20,15 +20,18 @@ using ck::testing::hex;
 using ck::testing::hex16;
 
 
-// Runs a Python script in a temporary folder and returns what it wrote to
-// the file "out" there. Empty when Python is missing (the caller skips).
-std::string run_python(const std::string& script) {
-  ck::testing::TempDir dir;
-  ck::testing::write_whole_file(dir.path() / "ref.py", script);
-  const std::string cmd = "python3 '" + (dir.path() / "ref.py").string() + "' '" + (dir.path() / "out").string() + "'";
-  if (std::system(cmd.c_str()) != 0) return {};
-  return ck::testing::read_whole_file(dir.path() / "out");
-}
+using ck::testing::run_python;
+
+// Windows' code page 936 maps GBK's user-defined areas, which Python's codec
+// leaves undefined, to private-use characters and back; our Linux layer
+// leaves them undefined too.
+#ifdef _WIN32
+constexpr bool kPrivateUseAreas = true;
+#else
+constexpr bool kPrivateUseAreas = false;
+#endif
+
+bool private_use(char16_t u) { return u >= 0xE000 && u <= 0xF8FF; }
 
 std::u16string decode(unsigned cp, std::string_view bytes) {
   if (bytes.empty()) return {};
@@ -82,15 +85,23 @@ open(sys.argv[1], 'wb').write(''.join(out).encode('utf-16-le'))
   const std::u16string expected = utf16le_to_u16(ref);
   const std::u16string got = decode(CP_GBK, all);
   ASSERT_EQ(got.size(), expected.size());
-  int mismatches = 0, defined = 0;
+  int mismatches = 0, defined = 0, private_pairs = 0;
   for (std::size_t i = 0; i < got.size(); ++i) {
     if (expected[i] != 0xFFFD) ++defined;
+    if (kPrivateUseAreas && expected[i] == 0xFFFD && private_use(got[i]) &&
+        encode(CP_GBK, got.substr(i, 1)) == all.substr(2 * i, 2)) {
+      ++private_pairs;
+      continue;
+    }
     if (got[i] != expected[i] && mismatches++ < 10)
       ADD_FAILURE() << "GBK " << hex(all.substr(2 * i, 2)) << ": got " << hex16(got.substr(i, 1)) << ", Python "
                     << hex16(expected.substr(i, 1));
   }
   EXPECT_EQ(mismatches, 0);
   EXPECT_GT(defined, 21000);  // the table really was there
+  if (kPrivateUseAreas) {
+    EXPECT_GT(private_pairs, 2000);
+  }
   // Code page 0 is the same code page.
   EXPECT_EQ(decode(CP_ACP, all), got);
 }
@@ -128,6 +139,7 @@ open(sys.argv[1], 'w').write('\n'.join(lines) + '\n')
     const char16_t unit = static_cast<char16_t>(u);
     bool used = false;
     const std::string got = encode(CP_GBK, std::u16string_view(&unit, 1), &used);
+    if (kPrivateUseAreas && line == "-" && private_use(unit) && !used) continue;  // U+F8F5 is the single byte FF
     if ((got != expected || used != (line == "-" && u != 0x20AC)) && mismatches++ < 10)
       ADD_FAILURE() << "U+" << hex16(std::u16string_view(&unit, 1)) << ": got " << hex(got) << ", expected "
                     << hex(expected) << (used ? " (default used)" : "");
@@ -175,15 +187,13 @@ TEST(CodePageTable, IllFormedUtf8IsReplacedAsPythonDoes) {
   }
   std::string input;
   for (const auto& c : cases) input += ck::testing::hex(c) + "\n";
-  ck::testing::TempDir dir;
-  ck::testing::write_whole_file(dir.path() / "in", input);
-  const std::string ref = run_python("import sys\nsrc = '" + (dir.path() / "in").string() + R"('
+  const std::string ref = run_python(R"(import sys
 out = []
-for line in open(src):
+for line in open(sys.argv[2]):
     b = bytes.fromhex(line.strip())
     out.append(b.decode('utf-8', 'replace').encode('utf-16-le').hex())
 open(sys.argv[1], 'w').write('\n'.join(out) + '\n')
-)");
+)", input);
   if (ref.empty()) GTEST_SKIP() << "python3 not available";
   std::istringstream in(ref);
   std::string line;
@@ -206,7 +216,11 @@ TEST(CodePage, InvalidGbkBecomesReplacementAndResynchronises) {
       {"\xC7", u"\uFFFD"},                  // lead byte at the end
       {"\xC7\x20z", u"\uFFFD z"},           // lead byte without a trail byte: the next byte is read anew
       {"\xC7\x7F", u"\uFFFD\x7F"},          // 7F is no trail byte
+#ifdef _WIN32
+      {"\xA2\xA0", u"\uE585"},              // Windows maps GBK's user-defined areas to private use
+#else
       {"\xA2\xA0", u"\uFFFD"},              // a pair GBK leaves undefined: one replacement for both
+#endif
       {"\xC7\xA9\xB5\xBD", u"\u7B7E\u5230"},  // 签到
       {"a\xA1\xA1", u"a\u3000"},            // full-width space
   };
@@ -256,6 +270,15 @@ TEST(CodePage, WindowsCallingConventions) {
   EXPECT_TRUE(used);
   EXPECT_EQ(WideCharToMultiByte(CP_GBK, 0, u"ab", 2, d, 8, nullptr, &used), 2);
   EXPECT_FALSE(used);
+  // WC_COMPOSITECHECK composes a base and a combining mark on Windows; our
+  // Linux layer takes the flag and leaves the two as they are.
+  char c[8] = {};
+  const int composed = WideCharToMultiByte(CP_GBK, WC_COMPOSITECHECK, u"e\u0301", 2, c, 8, nullptr, nullptr);
+#ifdef _WIN32
+  EXPECT_EQ(hex(std::string(c, composed > 0 ? composed : 0)), "A8 A6");
+#else
+  EXPECT_EQ(hex(std::string(c, composed > 0 ? composed : 0)), "65 3F");
+#endif
 }
 
 TEST(CodePage, EdgeHelpers) {
@@ -269,6 +292,23 @@ TEST(CodePage, EdgeHelpers) {
   // A COM string with a zero inside ends there as Text.
   EXPECT_EQ(wide_to_ansi(std::u16string(u"ab\0cd", 5)), "ab");
   EXPECT_EQ(hex(wide_to_ansi(u"\u6210\U0001F600")), "B3 C9 3F");
+}
+
+// Long enough to be written in several pieces, with characters of two and
+// three bytes lying across the pieces' edges.
+TEST(CodePage, EdgeHelpersOverLongTexts) {
+  std::string gbk, utf8;
+  std::u16string wide;
+  for (int i = 0; i < 5000; ++i) {
+    gbk += "a\xC7\xA9";
+    utf8 += "a\xE7\xAD\xBE";  // a签
+    wide += u"a\u7B7E";
+  }
+  EXPECT_TRUE(gbk_to_utf8_edge(gbk) == utf8);
+  EXPECT_TRUE(utf8_to_gbk_edge(utf8) == gbk);
+  EXPECT_TRUE(ansi_to_wide(gbk) == wide);
+  EXPECT_TRUE(utf8_to_wide(utf8) == wide);
+  EXPECT_TRUE(wide_to_ansi(wide) == gbk);
 }
 
 }  // namespace

@@ -15,6 +15,27 @@ using ck::testing::hex;
 
 constexpr double kSecond = 1.0 / 86400.0;
 
+// What the platform itself defines. The user's default time picture is
+// "H:mm:ss" in our Linux layer's Chinese (PRC) locale and "HH:mm:ss" in
+// Wine's; Windows formats no date before 1601, so that date part is empty.
+#ifdef _WIN32
+constexpr bool kHourPadded = true;
+constexpr bool kDatesBefore1601 = false;
+#else
+constexpr bool kHourPadded = false;
+constexpr bool kDatesBefore1601 = true;
+#endif
+
+// A text written with the "H:mm:ss" time, as this platform writes it.
+std::string with_locale_time(std::string text) {
+  const std::size_t colon = text.find(':');
+  if (!kHourPadded || colon == std::string::npos || (colon != 1 && text[colon - 2] != ' ')) return text;
+  std::string padded(text, 0, colon - 1);
+  padded += '0';
+  padded.append(text, colon - 1);
+  return padded;
+}
+
 double date_of(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
   const std::optional<double> t = system_time_to_variant_time(
       {.year = year, .month = month, .day = day, .hour = hour, .minute = minute, .second = second});
@@ -41,8 +62,8 @@ TEST(FormatDateTime, ConvertsWithTheRangeAndRoundingOfVariantTime) {
       {0.5 * kSecond, "1899/12/30 0:00:01"},  // to the nearest second
       {0.49 * kSecond, "1899/12/30 0:00:00"},
       {1.0 - 0.4 * kSecond, "1899/12/31 0:00:00"},  // rounds into the next day
-      {-657434.0, "100/1/1 0:00:00"},
-      {-657434.5, "100/1/1 12:00:00"},
+      {-657434.0, kDatesBefore1601 ? "100/1/1 0:00:00" : " 0:00:00"},
+      {-657434.5, kDatesBefore1601 ? "100/1/1 12:00:00" : " 12:00:00"},
       {2958465.0 + 86399 * kSecond, "9999/12/31 23:59:59"},
       // Out of range: before 1 January 100, after 31 December 9999.
       {-657435.0, ""},
@@ -54,10 +75,10 @@ TEST(FormatDateTime, ConvertsWithTheRangeAndRoundingOfVariantTime) {
       {std::numeric_limits<double>::infinity(), ""},
   };
   for (const Conversion& c : cases) {
-    EXPECT_EQ(format_date_time(c.time), c.text) << "time " << c.time;
+    EXPECT_EQ(format_date_time(c.time), with_locale_time(c.text)) << "time " << c.time;
   }
   EXPECT_EQ(format_date_time(date_of(2026, 12, 9, 18, 45, 21)), "2026/12/9 18:45:21");
-  EXPECT_EQ(format_date_time(date_of(1800, 2, 3, 4, 5, 6)), "1800/2/3 4:05:06");
+  EXPECT_EQ(format_date_time(date_of(1800, 2, 3, 4, 5, 6)), with_locale_time("1800/2/3 4:05:06"));
 
   SystemTime untouched{.year = 7};
   EXPECT_FALSE(variant_time_to_system_time(-657435.0, &untouched));
@@ -100,9 +121,16 @@ TEST(FormatDateTime, PictureSyntax) {
       {&late, {false, "d|dd|ddd|dddd|ddddd", "9|09|周三|星期三|星期三"}},
       {&early, {false, "M|MM|MMM|MMMM", "3|03|3月|三月"}},
       {&late, {false, "M|MM|MMM|MMMM", "12|12|12月|十二月"}},
+#ifdef _WIN32
+      // Wine's reading of the year and era pictures.
+      {&late, {false, "y|yy|yyy|yyyy|yyyyy", "26|26|2026|2026|2026"}},
+      {&early, {false, "y|yy|yyyy", "09|09|2009"}},
+      {&late, {false, "g yyyy", "公元 2026"}},
+#else
       {&late, {false, "y|yy|yyy|yyyy|yyyyy", "26|26|26|2026|2026"}},
       {&early, {false, "y|yy|yyyy", "9|09|2009"}},
       {&late, {false, "gg yyyy", "公元 2026"}},
+#endif
       {&late, {false, "yyyy年M月d日 dddd", "2026年12月9日 星期三"}},
       {&late, {false, "'d is' d, 'o''clock', ''", "d is 9, o'clock, "}},
       {&late, {false, "'unterminated d", "unterminated d"}},
@@ -128,7 +156,7 @@ TEST(FormatDateTime, PictureSyntax) {
 
   // The locale's own pictures.
   EXPECT_EQ(get_date_format(early, std::nullopt), "2009/3/5");
-  EXPECT_EQ(get_time_format(early, std::nullopt), "8:05:09");
+  EXPECT_EQ(get_time_format(early, std::nullopt), with_locale_time("8:05:09"));
   EXPECT_EQ(get_date_format(late, ""), "");
 }
 
@@ -139,6 +167,17 @@ TEST(FormatDateTime, TwelveHourPicturesAndTheForcedTwentyFourHourClock) {
   EXPECT_EQ(format_date_time(t, std::nullopt, std::nullopt, true), "2026/12/9 18:45:21");
   EXPECT_EQ(format_date_time(t, gbk("yyyy'年'MMMM"), "H"), gbk("2026年十二月 18"));
   EXPECT_EQ(format_date_time(t, "", ""), " ");
+}
+
+// GBK pictures give GBK text whatever the machine's ANSI code page is: the
+// pictures and the result cross the platform as UTF-16 through code page
+// 936. Only numbers are asked for, which every locale writes alike.
+TEST(FormatDateTime, GbkPicturesGiveGbkTextInAnyCodePage) {
+  const double t = date_of(2026, 12, 9, 18, 45, 21);
+  EXPECT_EQ(format_date_time(t, gbk("yyyy年M月d日"), gbk("H时mm分ss秒")), gbk("2026年12月9日 18时45分21秒"));
+  SystemTime st;
+  ASSERT_TRUE(variant_time_to_system_time(t, &st));
+  EXPECT_EQ(get_date_format(st, gbk("'【'yyyy'】' MM")), gbk("【2026】 12"));
 }
 
 TEST(FormatDateTime, EachPartFitsFiftyBytesOrIsEmpty) {

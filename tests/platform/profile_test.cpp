@@ -1,12 +1,9 @@
 #include "platform/profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "tests/support/native_file.h"
 #include "tests/support/support.h"
 
 namespace ck::platform {
@@ -20,8 +17,11 @@ constexpr std::size_t kBuffer = 10240;
 class Profile : public ::testing::Test {
  protected:
   Text path() const { return path_text(tmp.path()) + gbk("\\软件配置.ini"); }
-  std::string contents() const { return ck::testing::read_whole_file(tmp.path() / "软件配置.ini"); }
-  void put(std::string_view bytes) const { ck::testing::write_whole_file(tmp.path() / "软件配置.ini", bytes); }
+  std::string contents() const { return ck::testing::read_whole_file(tmp.path() / u8"软件配置.ini"); }
+  void put(std::string_view bytes) const { put_at(tmp.path() / u8"软件配置.ini", bytes); }
+  static void put_at(const std::filesystem::path& file, std::string_view bytes) {
+    ck::testing::write_whole_file(file, bytes);
+  }
   Text read(std::string_view section, std::string_view key, std::string_view fallback = "",
             std::size_t size = kBuffer) const {
     return get_private_profile_string(section, key, fallback, size, path());
@@ -145,37 +145,75 @@ TEST_F(Profile, AValueIsOneLine) {
   EXPECT_EQ(contents(), "[s]\r\nk=one\r\nj=lf\r\n");
 }
 
-TEST_F(Profile, TheFileIsReplacedAtomicallyAndOnlyItsOwnerMayReadIt) {
-  const mode_t old_umask = ::umask(022);
-  ASSERT_TRUE(write_private_profile_string("s", "k", "secret", path()));
-  struct stat st {};
-  ASSERT_EQ(::stat((tmp.path() / "软件配置.ini").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
+TEST_F(Profile, ALoneCrEndsALineAsOnWindows) {
+  // Old Mac line ends throughout, then a mix of all three kinds.
+  put(gbk("[【CK】]\rCK=a=1;\r[【vstk】]\rvstk=t0\r"));
+  EXPECT_EQ(read(gbk("【CK】"), "CK"), "a=1;");
+  EXPECT_EQ(read(gbk("【vstk】"), "vstk"), "t0");
+  ASSERT_TRUE(write_private_profile_string(gbk("【CK】"), "CK", "b=2;", path()));
+  ASSERT_TRUE(write_private_profile_string("new", "k", "v", path()));
+  EXPECT_EQ(contents(), gbk("[【CK】]\rCK=b=2;\r[【vstk】]\rvstk=t0\r[new]\r\nk=v\r\n")) << hex(contents());
 
-  const int reader = ::open((tmp.path() / "软件配置.ini").c_str(), O_RDONLY);
-  ASSERT_GE(reader, 0);
+  put("[a]\rx=1\r\ny=2\nz=3");
+  EXPECT_EQ(read("a", "x"), "1");
+  EXPECT_EQ(read("a", "y"), "2");
+  EXPECT_EQ(read("a", "z"), "3");
+}
+
+#ifndef _WIN32
+// Links on Windows need a privilege to make; this case is Linux's.
+TEST_F(Profile, ASettingsFileThatIsALinkStaysALinkAndItsTargetChanges) {
+  std::filesystem::create_directory(tmp.path() / "real");
+  put_at(tmp.path() / "real" / "target.ini", "[s]\r\nk=old\r\n");
+  std::filesystem::create_symlink("real/target.ini", tmp.path() / u8"软件配置.ini");
+
+  ASSERT_TRUE(write_private_profile_string("s", "k", "new", path()));
+  EXPECT_TRUE(std::filesystem::is_symlink(tmp.path() / u8"软件配置.ini"));
+  EXPECT_EQ(std::filesystem::read_symlink(tmp.path() / u8"软件配置.ini"), "real/target.ini");
+  EXPECT_EQ(ck::testing::read_whole_file(tmp.path() / "real" / "target.ini"), "[s]\r\nk=new\r\n");
+  EXPECT_EQ(ck::testing::access_of(tmp.path() / "real" / "target.ini"), "owner only");
+  EXPECT_EQ(read("s", "k"), "new");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::recursive_directory_iterator(tmp.path())) ++entries;
+  EXPECT_EQ(entries, 3) << "the link, its folder and the target; no temporary file";
+}
+#endif
+
+TEST_F(Profile, TheFileIsReplacedAtomicallyAndOnlyItsOwnerMayReadIt) {
+  const std::filesystem::path file = tmp.path() / u8"软件配置.ini";
+  ASSERT_TRUE(write_private_profile_string("s", "k", "secret", path()));
+  EXPECT_EQ(ck::testing::access_of(file), "owner only");
+
+  {
+    ck::testing::HeldFile reader(file);
+    ASSERT_TRUE(reader.is_open());
+#ifdef _WIN32
+    // Windows replaces no file another program holds open: nothing changes.
+    EXPECT_FALSE(write_private_profile_string("s", "k", "changed", path()));
+    EXPECT_EQ(contents(), "[s]\r\nk=secret\r\n");
+  }
   ASSERT_TRUE(write_private_profile_string("s", "k", "changed", path()));
-  char buffer[64] = {};
-  const ssize_t n = ::pread(reader, buffer, sizeof buffer, 0);
-  ::close(reader);
-  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n > 0 ? n : 0)), "[s]\r\nk=secret\r\n")
-      << "the old file was replaced, not rewritten in place";
+#else
+    ASSERT_TRUE(write_private_profile_string("s", "k", "changed", path()));
+    EXPECT_EQ(reader.read_from_start(), "[s]\r\nk=secret\r\n") << "the old file was replaced, not rewritten in place";
+  }
+#endif
   EXPECT_EQ(contents(), "[s]\r\nk=changed\r\n");
+  EXPECT_EQ(ck::testing::access_of(file), "owner only");
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.path())) ++entries;
   EXPECT_EQ(entries, 1);
-  ::umask(old_umask);
 }
 
 TEST_F(Profile, NothingIsWrittenWhenTheFileCannotBeReadOrTheNamesAreEmpty) {
-  std::filesystem::create_directory(tmp.path() / "软件配置.ini");
+  std::filesystem::create_directory(tmp.path() / u8"软件配置.ini");
   EXPECT_FALSE(write_private_profile_string("s", "k", "v", path()));
-  EXPECT_TRUE(std::filesystem::is_directory(tmp.path() / "软件配置.ini"));
-  std::filesystem::remove(tmp.path() / "软件配置.ini");
+  EXPECT_TRUE(std::filesystem::is_directory(tmp.path() / u8"软件配置.ini"));
+  std::filesystem::remove(tmp.path() / u8"软件配置.ini");
 
   EXPECT_FALSE(write_private_profile_string("", "k", "v", path()));
   EXPECT_FALSE(write_private_profile_string("s", "", "v", path()));
-  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "软件配置.ini"));
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / u8"软件配置.ini"));
   EXPECT_FALSE(write_private_profile_string("s", "k", "v", path_text(tmp.path() / "no" / "such.ini")));
 }
 

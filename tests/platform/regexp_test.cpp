@@ -132,7 +132,9 @@ TEST_F(RegExpTest, CaseFollowsIgnoreCase) {
   EXPECT_EQ(make(u"ABC", true, true, false)->execute(u"xabc")->count(), 0);
   // Beyond ASCII too: Greek capital and small alpha. (Wine's class folds
   // ASCII letters only.)
-  if (!under_wine()) EXPECT_EQ(make(u"\u0391")->execute(u"\u03B1")->count(), 1);
+  if (!under_wine()) {
+    EXPECT_EQ(make(u"\u0391")->execute(u"\u03B1")->count(), 1);
+  }
 }
 
 TEST_F(RegExpTest, LineBreaks) {

@@ -140,7 +140,9 @@ TEST_F(WinHttpRequestTest, OptionsTurnCertificateChecksAndRedirectsOff) {
 #ifdef _WIN32
   // The Windows test prefix trusts the test certificate, so the object
   // accepts it as it stands; under Wine the ignore flags are not offered.
-  if (!under_wine()) ASSERT_TRUE(request->set_option(WinHttpRequest::kOptionSslErrorIgnoreFlags, 0x3300));
+  if (!under_wine()) {
+    ASSERT_TRUE(request->set_option(WinHttpRequest::kOptionSslErrorIgnoreFlags, 0x3300));
+  }
 #else
   ASSERT_TRUE(request->open(u"GET", wide(server.url("/r"))));
   EXPECT_FALSE(request->send()) << "a self-signed certificate is refused by default";
@@ -190,7 +192,9 @@ TEST_F(WinHttpRequestTest, AProxyServesEveryScheme) {
   auto request = create_object<WinHttpRequest>();
   ASSERT_TRUE(request->set_proxy(WinHttpRequest::kProxySettingProxy, wide(proxy.address())));
   // (Under Wine the flags are not offered; the prefix trusts the certificate.)
-  if (!under_wine()) ASSERT_TRUE(request->set_option(WinHttpRequest::kOptionSslErrorIgnoreFlags, 0x3300));
+  if (!under_wine()) {
+    ASSERT_TRUE(request->set_option(WinHttpRequest::kOptionSslErrorIgnoreFlags, 0x3300));
+  }
   ASSERT_TRUE(request->open(u"GET", wide(plain.url("/a"))));
   ASSERT_TRUE(request->send());
   ASSERT_TRUE(request->open(u"GET", wide(secure.url("/b"))));

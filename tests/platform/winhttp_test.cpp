@@ -1,5 +1,6 @@
 // The WinHttp API layer against real servers on 127.0.0.1.
 #include "platform/winhttp.h"
+#include "platform/winhttp_seam.h"
 
 #include <gtest/gtest.h>
 
@@ -134,56 +135,30 @@ class WinHttpTest : public ::testing::Test {
 
 // --- WinHttpCrackUrl -------------------------------------------------------
 
-struct CrackCase {
-  std::u16string url;
-  int scheme;
-  std::string host;
-  int port;
-  std::string path;
-  std::string extra;
-};
-
-TEST_F(WinHttpTest, CrackUrlTakesTheParts) {
-  const CrackCase cases[] = {
-      {u"http://example.com/p/q?a=1#f", INTERNET_SCHEME_HTTP, "example.com", 80, "/p/q", "?a=1#f"},
-      {u"https://h:8443", INTERNET_SCHEME_HTTPS, "h", 8443, "", ""},
-      {u"HTTPS://user:pw@h/x", INTERNET_SCHEME_HTTPS, "h", 443, "/x", ""},
-      {u"http://h?a=1", INTERNET_SCHEME_HTTP, "h", 80, "", "?a=1"},
-      {u"http://h#frag", INTERNET_SCHEME_HTTP, "h", 80, "", "#frag"},
-      {u"http://[::1]:81/", INTERNET_SCHEME_HTTP, "::1", 81, "/", ""},
-      {u"http://h:/x", INTERNET_SCHEME_HTTP, "h", 80, "/x", ""},
-  };
-  for (const auto& k : cases) {
-    SCOPED_TRACE(narrow(k.url));
-    URL_COMPONENTS c{};
-    c.dwStructSize = sizeof c;
-    c.dwSchemeLength = c.dwHostNameLength = c.dwUrlPathLength = c.dwExtraInfoLength = static_cast<DWORD>(-1);
-    ASSERT_TRUE(WinHttpCrackUrl(k.url.c_str(), static_cast<DWORD>(k.url.size()), 0, &c));
-    EXPECT_EQ(c.nScheme, k.scheme);
-    EXPECT_EQ(narrow({c.lpszHostName, c.dwHostNameLength}), k.host);
-    EXPECT_EQ(c.nPort, k.port);
-    EXPECT_EQ(narrow({c.lpszUrlPath, c.dwUrlPathLength}), k.path);
-    EXPECT_EQ(narrow({c.lpszExtraInfo, c.dwExtraInfoLength}), k.extra);
-    EXPECT_GE(c.lpszHostName, k.url.c_str()) << "parts point into the URL";
-    EXPECT_EQ(c.lpszUserName, nullptr) << "a part not asked for stays untouched";
-  }
-}
-
-TEST_F(WinHttpTest, CrackUrlRejectsWhatItCannotParse) {
-  const std::u16string bad[] = {u"ftp://h/",   u"h/path",         u"http:/h",      u"http://",       u"http://:80/",
-                                u"http://h:0/", u"http://h:65536/", u"http://h:8x/", u"http://a b/", u""};
-  for (const auto& url : bad) {
-    SCOPED_TRACE(narrow(url));
-    URL_COMPONENTS c{};
-    c.dwStructSize = sizeof c;
-    c.dwHostNameLength = static_cast<DWORD>(-1);
-    EXPECT_FALSE(WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &c));
-    EXPECT_EQ(c.lpszHostName, nullptr);
-  }
+// The parts themselves are tested in url_parts_test.cpp; these are the
+// call's own rules for handing them out.
+TEST_F(WinHttpTest, CrackUrlHandsOutPointersIntoTheUrlAndOnlyTheAskedParts) {
+  const std::u16string url = u"HTTPS://user:pw@h:8443/x?q#f";
   URL_COMPONENTS c{};
   c.dwStructSize = sizeof c;
-  EXPECT_FALSE(WinHttpCrackUrl(u"ftp://h/", 0, 0, &c));
+  c.dwSchemeLength = c.dwHostNameLength = c.dwUrlPathLength = c.dwExtraInfoLength = static_cast<DWORD>(-1);
+  ASSERT_TRUE(WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &c));
+  EXPECT_EQ(c.nScheme, INTERNET_SCHEME_HTTPS);
+  EXPECT_EQ(c.nPort, 8443);
+  EXPECT_EQ(c.lpszScheme, url.c_str());
+  EXPECT_EQ(narrow({c.lpszHostName, c.dwHostNameLength}), "h");
+  EXPECT_EQ(c.lpszHostName, url.c_str() + 16);
+  EXPECT_EQ(narrow({c.lpszUrlPath, c.dwUrlPathLength}), "/x");
+  EXPECT_EQ(narrow({c.lpszExtraInfo, c.dwExtraInfoLength}), "?q#f");
+  EXPECT_EQ(c.lpszUserName, nullptr) << "a part not asked for stays untouched";
+  EXPECT_EQ(c.dwUserNameLength, 0u);
+
+  URL_COMPONENTS refused{};
+  refused.dwStructSize = sizeof refused;
+  refused.dwHostNameLength = static_cast<DWORD>(-1);
+  EXPECT_FALSE(WinHttpCrackUrl(u"ftp://h/", 0, 0, &refused));
   EXPECT_EQ(winhttp_last_error(), ERROR_WINHTTP_UNRECOGNIZED_SCHEME);
+  EXPECT_EQ(refused.lpszHostName, nullptr) << "a failing call changes nothing";
 }
 
 TEST_F(WinHttpTest, CrackUrlCopiesIntoBuffersAndHonoursTheLength) {

@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
+#include "app/qt/main_window.h"
 #include "platform/files.h"
+#include "platform/files_seam.h"
 #include "platform/gui/qt_message_pump.h"
 #include "tests/support/support.h"
 

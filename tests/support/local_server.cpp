@@ -27,6 +27,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/ascii.h"
 #include "tests/support/host_services.h"
 
 #ifndef _WIN32
@@ -35,6 +36,8 @@ extern char** environ;
 
 namespace ck::testing {
 namespace {
+
+using platform::equals_ignoring_ascii_case;
 
 #ifdef _WIN32
 // Windows sockets under the names the POSIX code uses.
@@ -61,14 +64,6 @@ int open_socket() {
 int close_socket(int fd) { return ::close(fd); }
 int open_socket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 #endif
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lower(x) == lower(y);
-         });
-}
 
 int bound_socket(int* port) {
   int fd = open_socket();
@@ -108,13 +103,13 @@ int bound_socket(int* port) {
 
 std::string RecordedRequest::header(std::string_view name) const {
   for (const auto& [k, v] : headers)
-    if (iequals(k, name)) return v;
+    if (equals_ignoring_ascii_case(k, name)) return v;
   return {};
 }
 
 int RecordedRequest::header_count(std::string_view name) const {
   return static_cast<int>(
-      std::count_if(headers.begin(), headers.end(), [&](const auto& h) { return iequals(h.first, name); }));
+      std::count_if(headers.begin(), headers.end(), [&](const auto& h) { return equals_ignoring_ascii_case(h.first, name); }));
 }
 
 int unused_port() {
@@ -302,7 +297,7 @@ std::string RawConnection::read_request() {
   std::istringstream lines(buffer_.substr(0, head_end));
   for (std::string line; std::getline(lines, line);) {
     auto colon = line.find(':');
-    if (colon != std::string::npos && iequals(line.substr(0, colon), "Content-Length"))
+    if (colon != std::string::npos && equals_ignoring_ascii_case(line.substr(0, colon), "Content-Length"))
       length = std::strtoul(line.c_str() + colon + 1, nullptr, 10);
   }
   while (buffer_.size() < head_end + length)

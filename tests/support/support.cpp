@@ -5,11 +5,16 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #include "platform/codepage.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace ck::testing {
 
@@ -64,6 +69,41 @@ std::string read_whole_file(const std::filesystem::path& path) {
 void write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string run_python(const std::string& script, const std::string& input) {
+#ifdef _WIN32
+  // Wine's drive Z: is the Unix root: a folder below it has a name on both
+  // sides. On Windows itself there is no such folder, and no reference.
+  const std::filesystem::path unix_tmp = L"Z:\\tmp";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(unix_tmp, ec)) return {};
+  const std::string name = "ck-py-" + std::to_string(std::random_device{}());
+  const std::filesystem::path dir = unix_tmp / name;
+  if (!std::filesystem::create_directory(dir, ec)) return {};
+  // "start /unix" does not wait for a Unix program, so the script leaves a
+  // mark when it is done.
+  write_whole_file(dir / "ref.py", script + "\nimport sys\nopen(sys.argv[1] + '.done', 'w').close()\n");
+  write_whole_file(dir / "in", input);
+  const std::string unix_dir = "/tmp/" + name + "/";
+  const std::string cmd =
+      "start /unix /usr/bin/python3 " + unix_dir + "ref.py " + unix_dir + "out " + unix_dir + "in";
+  std::string out;
+  if (std::system(cmd.c_str()) == 0) {
+    for (int waited = 0; waited < 1200 && !std::filesystem::exists(dir / "out.done"); ++waited) ::Sleep(100);
+    if (std::filesystem::exists(dir / "out.done")) out = read_whole_file(dir / "out");
+  }
+  std::filesystem::remove_all(dir, ec);
+  return out;
+#else
+  TempDir dir;
+  write_whole_file(dir.path() / "ref.py", script);
+  write_whole_file(dir.path() / "in", input);
+  const std::string cmd = "python3 '" + (dir.path() / "ref.py").string() + "' '" + (dir.path() / "out").string() +
+                          "' '" + (dir.path() / "in").string() + "'";
+  if (std::system(cmd.c_str()) != 0) return {};
+  return read_whole_file(dir.path() / "out");
+#endif
 }
 
 bool under_wine() {

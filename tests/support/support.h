@@ -36,6 +36,13 @@ Text gbk(std::string_view utf8);
 bool under_wine();
 
 std::string read_whole_file(const std::filesystem::path& path);
+
+// Runs a Python 3 script, the reference for the conversion tables, and
+// returns what it wrote to the file named by its first argument; its second
+// argument names a file holding `input`. Empty when no Python can be run (the
+// caller skips). Under Wine the Linux python3 runs through "start /unix", in
+// a folder under Z:\tmp that both sides can name.
+std::string run_python(const std::string& script, const std::string& input = "");
 void write_whole_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace ck::testing

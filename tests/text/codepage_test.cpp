@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/com.h"
+#include "platform/com_seam.h"
 #include "tests/support/balance.h"
 #include "tests/support/support.h"
 
@@ -141,8 +142,7 @@ TEST(Utf8, LongTextsEqualTheTwoStepConversion) {
 // Every character GBK defines, through the text layer and the stream object,
 // against Python's codecs: GBK -> UTF-8 and back.
 TEST_F(Balanced, WholeGbkTableAgainstPython) {
-  ck::testing::TempDir dir;
-  ck::testing::write_whole_file(dir.path() / "ref.py", R"(
+  const std::string ref = ck::testing::run_python(R"(
 import sys
 g, u = [], []
 for lead in range(0x81, 0xFF):
@@ -153,10 +153,7 @@ for lead in range(0x81, 0xFF):
         g.append(b); u.append(c.encode('utf-8'))
 open(sys.argv[1], 'wb').write(b''.join(g) + b'\0' + b''.join(u))
 )");
-  const std::string cmd =
-      "python3 '" + (dir.path() / "ref.py").string() + "' '" + (dir.path() / "out").string() + "'";
-  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "python3 not available";
-  const std::string ref = ck::testing::read_whole_file(dir.path() / "out");
+  if (ref.empty()) GTEST_SKIP() << "python3 not available";
   const std::size_t zero = ref.find('\0');
   const Text gbk_all = ref.substr(0, zero);
   const std::string utf8_all = ref.substr(zero + 1);

@@ -35,6 +35,19 @@ TEST(UrlEncode, Table) {
     EXPECT_EQ(url_encode(c.text, c.keep, c.utf8), c.expected) << "text " << hex(c.text);
 }
 
+// Long enough to be escaped in several pieces; a kept byte and an escaped one
+// meet at every piece's edge somewhere in it.
+TEST(UrlEncode, LongTextComesOutWhole) {
+  std::string text, kept, all_escaped;
+  for (int i = 0; i < 700; ++i) {
+    text += "a b" + gbk("签");
+    kept += "a%20b%C7%A9";
+    all_escaped += "%61%20%62%C7%A9";
+  }
+  EXPECT_EQ(url_encode(text, true), kept);
+  EXPECT_EQ(url_encode(text), all_escaped);
+}
+
 TEST(UrlDecode, Table) {
   struct Case {
     std::string text;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/com.h"
+#include "platform/com_seam.h"
 #include "platform/message_pump.h"
 #include "tests/support/balance.h"
 #include "tests/support/support.h"

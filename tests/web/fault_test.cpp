@@ -14,7 +14,6 @@
 #include "tests/support/support.h"
 #include "text/cut.h"
 #include "web/http_winhttp.h"
-#include "web/literals.h"
 
 namespace ck {
 namespace {
@@ -24,7 +23,6 @@ using ck::testing::gbk;
 using ck::testing::hex;
 using ck::testing::RawConnection;
 using ck::testing::RawServer;
-using literals::WinHttpError;
 
 using Clock = std::chrono::steady_clock;
 
@@ -75,7 +73,7 @@ TEST_F(FaultTest, AHundredThousandHeaderLinesAreRefusedAsNoAnswer) {
   const auto calls = platform::pending_message_calls();
   const Outcome out = fetch(server, 5);
   EXPECT_EQ(out.page, "");
-  EXPECT_EQ(hex(out.status), hex(literals::winhttp_error(WinHttpError::kReceiveResponse)));
+  EXPECT_EQ(hex(out.status), hex(gbk("712 服务器未响应!")));
   EXPECT_EQ(out.headers, "") << "an output whose step is not reached keeps its value";
   EXPECT_EQ(platform::pending_message_calls() - calls, 1u) << "only the closing yield runs";
   EXPECT_LT(out.seconds, 5.0 + 2.0);
@@ -102,7 +100,7 @@ TEST_F(FaultTest, AStatusLineThatIsNotHttpIsNoAnswer) {
     RawServer server(RawServer::reply(answer));
     const Outcome out = fetch(server, 2);
     EXPECT_EQ(out.page, "");
-    EXPECT_EQ(hex(out.status), hex(literals::winhttp_error(WinHttpError::kReceiveResponse)));
+    EXPECT_EQ(hex(out.status), hex(gbk("712 服务器未响应!")));
     EXPECT_LT(out.seconds, 2.0 + 2.0);
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/com.h"
+#include "platform/com_seam.h"
 #include "platform/winhttp.h"
 #include "tests/support/local_server.h"
 #include "tests/support/balance.h"

@@ -11,10 +11,10 @@
 #include "platform/com.h"
 #include "platform/message_pump.h"
 #include "platform/winhttp.h"
+#include "platform/winhttp_seam.h"
 #include "tests/support/local_server.h"
 #include "tests/support/balance.h"
 #include "tests/support/support.h"
-#include "web/literals.h"
 
 namespace ck {
 namespace {
@@ -26,10 +26,7 @@ using ck::testing::RawServer;
 using ck::testing::RecordedRequest;
 using ck::testing::Reply;
 using ck::testing::TinyProxy;
-using literals::WinHttpError;
 using platform::WinHttpCall;
-
-const Text& error_text(WinHttpError e) { return literals::winhttp_error(e); }
 
 // The header lines of a raw request, without the Host line.
 std::vector<std::string> wire_headers(const std::string& raw) { return testing::wire_headers(raw, false); }
@@ -197,6 +194,25 @@ TEST_F(HttpWinhttpTest, RedirectsAreFollowedUnlessTurnedOff) {
   EXPECT_EQ(status, "302 Found");
 }
 
+// RFC 6265 allows one Cookie line: the caller's cookie and the one the
+// redirect set travel on together.
+TEST_F(HttpWinhttpTest, AFollowedRedirectThatSetsACookieSendsOneCookieLine) {
+  HttpServer server;
+  server.on("/r1", [](const RecordedRequest&) {
+    return Reply{.status = 302, .headers = {{"Location", "/next"}, {"Set-Cookie", "s=1; Path=/"}}, .body = "moved"};
+  });
+  server.on("/next", [](const RecordedRequest&) { return Reply{.body = "end"}; });
+  Text cookie = "a=1; b=2";
+  EXPECT_EQ(http_request_winhttp({.url = server.url("/r1"), .cookie = &cookie}), "end");
+  const RecordedRequest first = server.requests().front();
+  EXPECT_EQ(first.header_count("Cookie"), 1);
+  EXPECT_EQ(first.header("Cookie"), "a=1; b=2");
+  const RecordedRequest next = server.last_request();
+  EXPECT_EQ(next.target, "/next");
+  EXPECT_EQ(next.header_count("Cookie"), 1);
+  EXPECT_EQ(next.header("Cookie"), "s=1; a=1; b=2") << "the redirect's cookie first, then the caller's";
+}
+
 TEST_F(HttpWinhttpTest, BlanksAndChineseInTheUrlArriveEscapedAsUtf8) {
   HttpServer server;
   http_request_winhttp({.url = server.url(gbk("/路 径/中文?q=签 到&x=%41"))});
@@ -255,7 +271,7 @@ TEST_F(HttpWinhttpTest, ProxyCredentials) {
   http_request_winhttp({.url = plain.url("/a"), .proxy = proxy.address(), .status_text = &status});
   EXPECT_EQ(status.substr(0, 4), "407 ");
   http_request_winhttp({.url = secure.url("/a"), .proxy = proxy.address(), .status_text = &status});
-  EXPECT_EQ(hex(status), hex(error_text(WinHttpError::kSendRequest)));
+  EXPECT_EQ(hex(status), hex(gbk("711 发送请求失败!")));
 
   EXPECT_EQ(http_request_winhttp(
                 {.url = plain.url("/a"), .proxy = proxy.address(), .proxy_user = "pu", .proxy_password = "pp"}),
@@ -277,7 +293,7 @@ TEST_F(HttpWinhttpTest, ARefusedPortReports711AndLeavesTheOutputs) {
                             .status_text = &status,
                             .response_bytes = &bytes});
   EXPECT_EQ(page, "");
-  EXPECT_EQ(hex(status), hex(error_text(WinHttpError::kSendRequest)));
+  EXPECT_EQ(hex(status), hex(gbk("711 发送请求失败!")));
   EXPECT_EQ(headers, "kept");
   EXPECT_EQ(cookies, "kept");
   EXPECT_EQ(location, "kept");
@@ -290,7 +306,7 @@ TEST_F(HttpWinhttpTest, AServerThatNeverAnswersReports712WithinTheTimeout) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(http_request_winhttp({.url = silent.url("/"), .timeout_seconds = 1, .status_text = &status}), "");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(hex(status), hex(error_text(WinHttpError::kReceiveResponse)));
+  EXPECT_EQ(hex(status), hex(gbk("712 服务器未响应!")));
   EXPECT_GT(seconds, 0.9);
   EXPECT_LT(seconds, 2.5);
 }
@@ -309,7 +325,7 @@ TEST_F(HttpWinhttpTest, ABodyCutMidwayGivesThePartRead) {
   platform::ScopedWinHttpFailure no_headers(WinHttpCall::QueryHeaders);
   Text headers = "kept";
   EXPECT_EQ(http_request_winhttp({.url = cut.url("/"), .response_headers = &headers, .status_text = &status}), "");
-  EXPECT_EQ(hex(status), hex(error_text(WinHttpError::kReadData)));
+  EXPECT_EQ(hex(status), hex(gbk("713 读取数据失败!")));
   EXPECT_EQ(headers, "kept");
 }
 
@@ -318,7 +334,7 @@ TEST_F(HttpWinhttpTest, UrlsThatCannotBeParsedReport701) {
     SCOPED_TRACE(url);
     Text status;
     EXPECT_EQ(http_request_winhttp({.url = url, .status_text = &status}), "");
-    EXPECT_EQ(hex(status), hex(error_text(WinHttpError::kCrackUrl)));
+    EXPECT_EQ(hex(status), hex(gbk("701 解析URL地址失败!")));
   }
 }
 
@@ -346,7 +362,7 @@ struct InjectedCase {
   WinHttpCall call;
   int successes;
   HttpRequestWinhttp args;
-  WinHttpError expected;
+  const char* expected;  // UTF-8 of the text the user sees
   bool pumps;  // whether messages are processed before the handles close
 };
 
@@ -355,40 +371,40 @@ TEST_F(HttpWinhttpTest, EveryFailingStepWritesItsText) {
   const std::string url = server.url("/x");
   Text cookie = "a=1";
   const InjectedCase cases[] = {
-      {WinHttpCall::CheckPlatform, 0, {.url = url}, WinHttpError::kNotSupported, true},
-      {WinHttpCall::CrackUrl, 0, {.url = url}, WinHttpError::kCrackUrl, true},
-      {WinHttpCall::Open, 0, {.url = url}, WinHttpError::kOpenSession, true},
-      {WinHttpCall::SetTimeouts, 0, {.url = url}, WinHttpError::kSetTimeouts, true},
-      {WinHttpCall::Connect, 0, {.url = url}, WinHttpError::kConnect, true},
-      {WinHttpCall::OpenRequest, 0, {.url = url}, WinHttpError::kOpenRequest, true},
+      {WinHttpCall::CheckPlatform, 0, {.url = url}, "700 当前系统不支持WinHttp服务!", true},
+      {WinHttpCall::CrackUrl, 0, {.url = url}, "701 解析URL地址失败!", true},
+      {WinHttpCall::Open, 0, {.url = url}, "702 创建WinHttp会话失败!", true},
+      {WinHttpCall::SetTimeouts, 0, {.url = url}, "705 设置超时时间失败!", true},
+      {WinHttpCall::Connect, 0, {.url = url}, "703 创建WinHttp连接失败!", true},
+      {WinHttpCall::OpenRequest, 0, {.url = url}, "704 创建WinHttp请求失败!", true},
       {WinHttpCall::SetCredentials,
        0,
        {.url = url, .server_user = "u", .server_password = "p"},
-       WinHttpError::kCredentials,
+       "707 设置代理凭证失败!",
        false},
       {WinHttpCall::SetCredentials,
        1,
        {.url = url, .server_user = "u", .server_password = "p", .proxy_user = "v", .proxy_password = "q"},
-       WinHttpError::kCredentials,
+       "707 设置代理凭证失败!",
        false},
-      {WinHttpCall::SetOption, 0, {.url = url}, WinHttpError::kSecurityFlags, false},
-      {WinHttpCall::SetOption, 1, {.url = url}, WinHttpError::kDisableCookies, false},
-      {WinHttpCall::SetOption, 2, {.url = url, .no_redirect = true}, WinHttpError::kDisableRedirects, false},
-      {WinHttpCall::SetOption, 1, {.url = url, .cookie = &cookie, .no_redirect = true}, WinHttpError::kDisableRedirects,
+      {WinHttpCall::SetOption, 0, {.url = url}, "忽略错误/证书错误  失败！", false},
+      {WinHttpCall::SetOption, 1, {.url = url}, "708 禁止自动设置Cookies失败!", false},
+      {WinHttpCall::SetOption, 2, {.url = url, .no_redirect = true}, "709 重定向设置失败!", false},
+      {WinHttpCall::SetOption, 1, {.url = url, .cookie = &cookie, .no_redirect = true}, "709 重定向设置失败!",
        false},
-      {WinHttpCall::AddRequestHeaders, 0, {.url = url}, WinHttpError::kAddHeaders, true},
-      {WinHttpCall::SendRequest, 0, {.url = url}, WinHttpError::kSendRequest, true},
-      {WinHttpCall::ReceiveResponse, 0, {.url = url}, WinHttpError::kReceiveResponse, true},
+      {WinHttpCall::AddRequestHeaders, 0, {.url = url}, "710 设置协议头失败!", true},
+      {WinHttpCall::SendRequest, 0, {.url = url}, "711 发送请求失败!", true},
+      {WinHttpCall::ReceiveResponse, 0, {.url = url}, "712 服务器未响应!", true},
   };
   for (const auto& k : cases) {
-    SCOPED_TRACE(hex(error_text(k.expected)) + " after " + std::to_string(k.successes) + " successes");
+    SCOPED_TRACE(std::string(k.expected) + " after " + std::to_string(k.successes) + " successes");
     platform::ScopedWinHttpFailure failing(k.call, k.successes);
     Text status = "before";
     HttpRequestWinhttp args = k.args;
     args.status_text = &status;
     const auto pumped = platform::pending_message_calls();
     EXPECT_EQ(http_request_winhttp(args), "");
-    EXPECT_EQ(hex(status), hex(error_text(k.expected)));
+    EXPECT_EQ(hex(status), hex(gbk(k.expected)));
     EXPECT_EQ(platform::pending_message_calls() - pumped, k.pumps ? 1u : 0u);
     EXPECT_EQ(platform::winhttp_open_handles(), 0);
   }
@@ -398,7 +414,7 @@ TEST_F(HttpWinhttpTest, EveryFailingStepWritesItsText) {
   EXPECT_EQ(http_request_winhttp(
                 {.url = url, .request_headers = "no colon here", .status_text = &status, .normalize_headers = false}),
             "");
-  EXPECT_EQ(hex(status), hex(error_text(WinHttpError::kAddHeaders)));
+  EXPECT_EQ(hex(status), hex(gbk("710 设置协议头失败!")));
 
   // Headers that cannot be read: no result, and no text written.
   platform::ScopedWinHttpFailure no_headers(WinHttpCall::QueryHeaders, 1);

@@ -1,11 +1,13 @@
-#include "platform/curl_transfer.h"
+#include "platform/posix/curl_transfer.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
+#include "platform/ascii.h"
+#include "platform/posix/curl_errors.h"
+#include "platform/url_escape.h"
 #include "platform/winhttp.h"
 
 namespace ck::platform::detail {
@@ -19,22 +21,8 @@ constexpr long kReceiveBuffer = 128 * 1024;
 constexpr int kMaxRedirects = 10;
 
 void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lower(x) == lower(y);
-         });
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
+  static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  (void)done;
 }
 
 int parse_status(std::string_view status_line) {
@@ -47,40 +35,6 @@ int parse_status(std::string_view status_line) {
     code = code * 10 + (status_line[i] - '0');
   }
   return code;
-}
-
-std::uint32_t map_error(CURLcode code) {
-  switch (code) {
-    case CURLE_OK:
-      return 0;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return ERROR_WINHTTP_NAME_NOT_RESOLVED;
-    case CURLE_COULDNT_CONNECT:
-      return ERROR_WINHTTP_CANNOT_CONNECT;
-    case CURLE_OPERATION_TIMEDOUT:
-      return ERROR_WINHTTP_TIMEOUT;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_USE_SSL_FAILED:
-      return ERROR_WINHTTP_SECURE_FAILURE;
-    case CURLE_URL_MALFORMAT:
-      return ERROR_WINHTTP_INVALID_URL;
-    case CURLE_UNSUPPORTED_PROTOCOL:  // also an HTTP/0.9 answer
-    case CURLE_WEIRD_SERVER_REPLY:
-      return ERROR_WINHTTP_INVALID_SERVER_RESPONSE;
-    case CURLE_TOO_MANY_REDIRECTS:
-      return ERROR_WINHTTP_REDIRECT_FAILED;
-    default:
-      return ERROR_WINHTTP_CONNECTION_ERROR;
-  }
 }
 
 struct UrlParts {
@@ -104,8 +58,8 @@ UrlParts url_parts(const std::string& url) {
       parts.scheme = scheme;
       parts.host = host;
       parts.port = port;
-      for (char& c : parts.scheme) c = lower(c);
-      for (char& c : parts.host) c = lower(c);
+      for (char& c : parts.scheme) c = ascii_lower(c);
+      for (char& c : parts.host) c = ascii_lower(c);
       parts.ok = true;
     }
     curl_free(scheme);
@@ -141,7 +95,7 @@ curl_slist* append(curl_slist* list, const std::string& line, bool* ok) {
 }
 
 bool has_header(const std::vector<HeaderLine>& lines, std::string_view name) {
-  return std::any_of(lines.begin(), lines.end(), [&](const HeaderLine& h) { return iequals(h.name, name); });
+  return std::any_of(lines.begin(), lines.end(), [&](const HeaderLine& h) { return equals_ignoring_ascii_case(h.name, name); });
 }
 
 // libcurl drops a custom "Name:" with nothing after it; "Name;" sends it empty.
@@ -153,69 +107,15 @@ curl_slist* header_list(const std::vector<HeaderLine>& lines, bool* ok) {
 
 }  // namespace
 
-std::string escape_url_bytes(std::string_view bytes, bool escape_percent, bool leave_query) {
-  static const char digits[] = "0123456789ABCDEF";
-  auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
-  std::string out;
-  out.reserve(bytes.size());
-  bool in_query = false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '?') in_query = true;
-    if (leave_query && in_query) {
-      out += c;
-      continue;
-    }
-    bool escape = b <= 0x20 || b >= 0x7F || std::strchr("\"<>\\^`{|}", c) != nullptr;
-    if (c == '%')
-      escape = escape_percent || i + 2 >= bytes.size() || !is_hex(bytes[i + 1]) || !is_hex(bytes[i + 2]);
-    if (escape) {
-      out += '%';
-      out += digits[b >> 4];
-      out += digits[b & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::string utf16_to_utf8(std::u16string_view w) {
-  std::string out;
-  out.reserve(w.size());
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    char32_t c = w[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (w[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 struct CurlTransfer::Impl {
   TransferSettings s;
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
+  // The caller's Cookie lines as one value, and the header list without them,
+  // for the hops after a redirect (see start_hop).
+  std::string caller_cookie;
+  curl_slist* headers_without_cookie = nullptr;
   curl_slist* proxy_headers = nullptr;
   char error_text[CURL_ERROR_SIZE] = {};
   bool started = false;
@@ -259,6 +159,7 @@ struct CurlTransfer::Impl {
     if (easy) curl_easy_cleanup(easy);
     if (multi) curl_multi_cleanup(multi);
     curl_slist_free_all(headers);
+    curl_slist_free_all(headers_without_cookie);
     curl_slist_free_all(proxy_headers);
   }
 
@@ -281,12 +182,23 @@ struct CurlTransfer::Impl {
     }
 
     // Keep libcurl's own defaults off the wire unless the caller asked for them.
-    std::vector<HeaderLine> lines_out = s.headers;
     bool ok = true;
-    headers = header_list(lines_out, &ok);
-    if (!has_header(lines_out, "Accept")) headers = append(headers, "Accept:", &ok);
-    if (!has_header(lines_out, "Expect")) headers = append(headers, "Expect:", &ok);
-    if (!has_header(lines_out, "Content-Type")) headers = append(headers, "Content-Type:", &ok);
+    std::vector<HeaderLine> no_cookie;
+    for (const auto& h : s.headers) {
+      if (!equals_ignoring_ascii_case(h.name, "Cookie")) {
+        no_cookie.push_back(h);
+      } else if (!h.value.empty()) {
+        caller_cookie += (caller_cookie.empty() ? "" : "; ") + h.value;
+      }
+    }
+    auto with_suppressed_defaults = [&](curl_slist* list) {
+      if (!has_header(s.headers, "Accept")) list = append(list, "Accept:", &ok);
+      if (!has_header(s.headers, "Expect")) list = append(list, "Expect:", &ok);
+      if (!has_header(s.headers, "Content-Type")) list = append(list, "Content-Type:", &ok);
+      return list;
+    };
+    headers = with_suppressed_defaults(header_list(s.headers, &ok));
+    headers_without_cookie = with_suppressed_defaults(header_list(no_cookie, &ok));
     proxy_headers = header_list(s.proxy_headers, &ok);
     if (!ok) return false;
 
@@ -294,7 +206,7 @@ struct CurlTransfer::Impl {
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, s.http_1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
@@ -303,7 +215,6 @@ struct CurlTransfer::Impl {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, s.verify_peer ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, s.verify_host ? 2L : 0L);
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(e, CURLOPT_PROXYHEADER, proxy_headers);
     curl_easy_setopt(e, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
     curl_easy_setopt(e, CURLOPT_NOPROXY, "");
@@ -365,6 +276,17 @@ struct CurlTransfer::Impl {
       if (verb != "GET") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.c_str());
     }
 
+    // After a redirect the cookie engine may hold cookies the answers set;
+    // libcurl sends those on a line of its own, so the caller's cookie joins
+    // that line instead (RFC 6265: one Cookie line), after the engine's.
+    if (redirects > 0 && s.cookies && !caller_cookie.empty()) {
+      curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_without_cookie);
+      curl_easy_setopt(e, CURLOPT_COOKIE, caller_cookie.c_str());
+    } else {
+      curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+      curl_easy_setopt(e, CURLOPT_COOKIE, static_cast<const char*>(nullptr));
+    }
+
     const bool same_origin = here.scheme == origin.scheme && here.host == origin.host && here.port == origin.port;
     if (s.server_auth && same_origin) {
       curl_easy_setopt(e, CURLOPT_USERNAME, s.server_user.c_str());
@@ -398,8 +320,8 @@ struct CurlTransfer::Impl {
     for (std::size_t i = 1; i < lines.size(); ++i) {
       std::string_view line = lines[i];
       auto colon = line.find(':');
-      if (colon != std::string_view::npos && iequals(trim(line.substr(0, colon)), "Location")) {
-        location = std::string(trim(line.substr(colon + 1)));
+      if (colon != std::string_view::npos && equals_ignoring_ascii_case(trim_blanks(line.substr(0, colon)), "Location")) {
+        location = std::string(trim_blanks(line.substr(colon + 1)));
         break;
       }
     }
@@ -553,7 +475,7 @@ struct CurlTransfer::Impl {
       start_hop();
       return;
     }
-    if (hop_done) end(map_error(result));
+    if (hop_done) end(winhttp_error_of(result));
   }
 
   // Waits for the sockets, at most until the current phase's limit.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/ascii.h"
+
 namespace ck::platform {
 namespace {
 
@@ -14,13 +16,6 @@ namespace {
 // failure. Ordinary patterns stay far below it; nested unlimited repeats reach
 // it in milliseconds instead of running for minutes.
 constexpr std::uint32_t kMatchLimit = 1'000'000;
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
 
 PCRE2_SPTR units(std::u16string_view text) { return reinterpret_cast<PCRE2_SPTR>(text.data()); }
 
@@ -155,9 +150,9 @@ RegExp::RegExp() : state_(std::make_unique<State>()) {}
 RegExp::~RegExp() = default;
 
 bool RegExp::put_property(std::string_view name, bool value) {
-  if (same_name(name, "IgnoreCase")) state_->ignore_case = value;
-  else if (same_name(name, "Multiline")) state_->multiline = value;
-  else if (same_name(name, "Global")) state_->global = value;
+  if (equals_ignoring_ascii_case(name, "IgnoreCase")) state_->ignore_case = value;
+  else if (equals_ignoring_ascii_case(name, "Multiline")) state_->multiline = value;
+  else if (equals_ignoring_ascii_case(name, "Global")) state_->global = value;
   else return false;
   return true;
 }

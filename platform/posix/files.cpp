@@ -8,11 +8,58 @@
 #include <random>
 
 #include "platform/codepage.h"
+#include "platform/files_seam.h"
 
 namespace ck::platform {
 namespace {
 
-const Text* g_program_directory = nullptr;
+// The plain mapping of a path text, without regard to the program's folder.
+std::filesystem::path plain_native_path(std::string_view path_text) {
+  std::string utf8 = gbk_to_utf8_edge(path_text);
+  // After the conversion a 0x5C byte can only be a backslash: in GBK it may
+  // also be the second byte of a character.
+  for (char& c : utf8) {
+    if (c == '\\') c = '/';
+  }
+  return std::filesystem::path(utf8);
+}
+
+struct Folder {
+  std::filesystem::path native;
+  Text text;
+};
+
+Folder executable_folder() {
+  static const Folder folder = [] {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return Folder{};
+    Text text = path_text(exe.parent_path());
+    while (!text.empty() && text.back() == '\\') text.pop_back();
+    return Folder{exe.parent_path(), std::move(text)};
+  }();
+  return folder;
+}
+
+Folder program_folder() {
+  if (const ScopedProgramDirectory::Folder* set = program_directory_override())
+    return Folder{set->native.value_or(plain_native_path(set->text)), set->text};
+  return executable_folder();
+}
+
+// The file a write lands in: the path itself or, for a symbolic link, the
+// file at the end of its chain of links (which need not exist yet).
+std::optional<std::filesystem::path> write_target(std::filesystem::path path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::error_code ec;
+    const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+    if (ec) return std::nullopt;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return std::nullopt;  // a loop of links
+}
 
 bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
@@ -50,13 +97,16 @@ void sync_directory(const std::filesystem::path& directory) {
 }  // namespace
 
 std::filesystem::path native_path(std::string_view path_text) {
-  std::string utf8 = gbk_to_utf8_edge(path_text);
-  // After the conversion a 0x5C byte can only be a backslash: in GBK it may
-  // also be the second byte of a character.
-  for (char& c : utf8) {
-    if (c == '\\') c = '/';
+  // The text of a folder GBK cannot spell does not map back to it by itself;
+  // it stands for the program's folder, and what follows is inside it.
+  const Folder folder = program_folder();
+  if (!folder.native.empty() && plain_native_path(folder.text) != folder.native &&
+      path_text.substr(0, folder.text.size()) == folder.text) {
+    const std::string_view rest = path_text.substr(folder.text.size());
+    if (rest.empty()) return folder.native;
+    if (rest.front() == '\\') return folder.native / plain_native_path(rest).relative_path();
   }
-  return std::filesystem::path(utf8);
+  return plain_native_path(path_text);
 }
 
 Text path_text(const std::filesystem::path& path) {
@@ -68,22 +118,8 @@ Text path_text(const std::filesystem::path& path) {
   return text;
 }
 
-Text program_directory() {
-  if (g_program_directory) return *g_program_directory;
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return Text();
-  Text directory = path_text(exe.parent_path());
-  while (!directory.empty() && directory.back() == '\\') directory.pop_back();
-  return directory;
-}
+Text program_directory() { return program_folder().text; }
 
-ScopedProgramDirectory::ScopedProgramDirectory(Text directory)
-    : directory_(std::move(directory)), previous_(g_program_directory) {
-  g_program_directory = &directory_;
-}
-
-ScopedProgramDirectory::~ScopedProgramDirectory() { g_program_directory = previous_; }
 
 std::optional<Bytes> read_file_or_missing(std::string_view path_text) {
   const std::filesystem::path path = native_path(path_text);
@@ -117,8 +153,12 @@ Bytes read_whole_file(std::string_view path_text) {
 }
 
 bool write_whole_file(std::string_view path_text, const Bytes& bytes, FileAccess access) {
-  const std::filesystem::path target = native_path(path_text);
-  if (target.empty() || !target.has_filename()) return false;
+  const std::filesystem::path named = native_path(path_text);
+  if (named.empty() || !named.has_filename()) return false;
+  // Renaming over a link would replace the link; the file behind it is meant.
+  const std::optional<std::filesystem::path> resolved = write_target(named);
+  if (!resolved || !resolved->has_filename()) return false;
+  const std::filesystem::path& target = *resolved;
 
   std::filesystem::path temp;
   const int fd = create_temporary(target, access == FileAccess::owner_only ? 0600 : 0666, &temp);

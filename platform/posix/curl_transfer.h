@@ -1,11 +1,13 @@
 // One HTTP exchange driven through the libcurl multi interface, in the
 // phases the WinHttp calls expose: send, receive the final headers, then the
-// body piece by piece. Internal to the WinHttp layer.
+// body piece by piece. Internal to the WinHttp layer over libcurl.
 //
 // Each transfer owns its multi and easy handle: no share, no connection
 // reuse, and the cookie engine (when on) lives and dies with the transfer.
 // The body streams: the transfer pauses once about a megabyte waits unread,
 // so memory stays near the one copy the reader makes.
+//
+// Everything in platform/ runs on the GUI thread.
 #pragma once
 
 #include <chrono>
@@ -32,7 +34,6 @@ struct TransferSettings {
   std::vector<HeaderLine> proxy_headers;  // to the proxy only
   Bytes body;
   bool send_body = false;  // false: no body and no Content-Length
-  bool http_1_0 = false;
   // Milliseconds; 0 or less means no limit.
   int resolve_ms = 0;
   int connect_ms = 0;
@@ -78,14 +79,5 @@ class CurlTransfer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// Unsafe characters of a URL's path and query percent-escaped (see winhttp.h).
-std::string escape_url_bytes(std::string_view bytes, bool escape_percent = false, bool leave_query = false);
-
-// UTF-8 of UTF-16 text; an unpaired surrogate becomes U+FFFD.
-std::string utf16_to_utf8(std::u16string_view text);
-
-// Whether WinHttpOpen would take `list` as a named proxy.
-bool valid_proxy_list(std::u16string_view list);
 
 }  // namespace ck::platform::detail

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <memory>
+
+#include "platform/memory.h"
 
 namespace ck::platform {
 namespace {
@@ -89,6 +92,31 @@ struct Sink {
     ++count;
   }
   bool room(std::size_t n) const { return dst && count + n <= capacity; }
+};
+
+// A writer for the whole-string helpers: units gather in a small buffer that
+// is appended to `out` whenever it fills, so the output is written once,
+// into room reserved once, with no zero fill before it.
+template <class Unit>
+struct AppendSink {
+  explicit AppendSink(std::basic_string<Unit>& to) : out(to) {}
+  std::basic_string<Unit>& out;
+  Unit buffer[4096];  // written before read; no need to clear it
+  Unit* dst = buffer;
+  std::size_t count = 0;  // units waiting in the buffer
+
+  void put(Unit u) {
+    if (count == std::size(buffer)) flush();
+    dst[count++] = u;
+  }
+  bool room(std::size_t n) {
+    if (count + n > std::size(buffer)) flush();
+    return true;
+  }
+  void flush() {
+    out.append(buffer, count);
+    count = 0;
+  }
 };
 
 // GBK bytes -> UTF-16. A lead byte followed by a valid trail byte is one
@@ -259,26 +287,30 @@ Page page_of(unsigned code_page) {
 }
 
 std::u16string decode(Page page, std::string_view text) {
-  std::u16string out(text.size(), u'\0');  // never more units than bytes
-  Sink<char16_t> sink{out.data(), out.size()};
+  std::u16string out;
+  reserve_large(out, text.size());  // never more units than bytes
+  AppendSink<char16_t> sink{out};
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   if (page == Page::gbk)
     decode_gbk(s, text.size(), sink);
   else
     decode_utf8(s, text.size(), sink);
-  out.resize(sink.count);
+  sink.flush();
   return out;
 }
 
 std::string encode(Page page, std::u16string_view wide) {
-  std::string out(wide.size() * 3, '\0');  // never more than 3 bytes a unit
-  Sink<char> sink{out.data(), out.size()};
+  std::string out;
+  // At most two bytes a unit in GBK, three in UTF-8; room never written is
+  // never touched.
+  reserve_large(out, wide.size() * (page == Page::gbk ? 2 : 3));
+  AppendSink<char> sink{out};
   bool used = false;
   if (page == Page::gbk)
     encode_gbk(wide.data(), wide.size(), "?", used, sink);
   else
     encode_utf8(wide.data(), wide.size(), sink);
-  out.resize(sink.count);
+  sink.flush();
   return out;
 }
 
@@ -337,6 +369,8 @@ int WideCharToMultiByte(unsigned code_page, std::uint32_t /*flags*/, const char1
 }
 
 std::u16string ansi_to_wide(std::string_view text) { return decode(Page::gbk, text); }
+
+std::u16string utf8_to_wide(std::string_view utf8) { return decode(Page::utf8, utf8); }
 
 Text wide_to_ansi(std::u16string_view wide) { return up_to_zero(encode(Page::gbk, wide)); }
 

@@ -1,0 +1,87 @@
+#include "app/qt/single_copy.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QLocalSocket>
+#include <QThread>
+
+namespace ck {
+namespace {
+
+constexpr int kConnectMs = 2000;
+
+// A connection from anyone but ourselves proves nothing: the abstract
+// namespace has no permissions, so another user could hold the name.
+bool peer_is_same_user(const QLocalSocket& socket) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+    return false;
+  return credentials.uid == ::getuid();
+}
+
+}  // namespace
+
+SingleCopy::SingleCopy(const std::filesystem::path& program_folder) : name_(name_for(program_folder)) {
+  server_.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+  QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] {
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+      socket->close();
+      socket->deleteLater();
+    }
+    bring_window_to_front();
+  });
+}
+
+QString SingleCopy::name_for(const std::filesystem::path& program_folder) {
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::weakly_canonical(program_folder, ec);
+  if (ec) folder = program_folder;
+  const std::string& bytes = folder.native();
+  const QByteArray digest =
+      QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                               QCryptographicHash::Sha256)
+          .toHex()
+          .left(32);
+  // An absolute name, so Qt does not put the temporary folder (which may
+  // differ between two starts) in front of it.
+  return QStringLiteral("/vipcheckin-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest));
+}
+
+bool SingleCopy::claim() {
+  // Two copies started at the same moment may both miss each other's server
+  // and race for the name; the loser finds the winner on the next round.
+  for (int round = 0; round < 5; ++round) {
+    if (ask_running_copy()) return false;
+    if (server_.listen(name_)) return true;
+    if (server_.serverError() != QAbstractSocket::AddressInUseError) return true;
+    QThread::msleep(20);
+  }
+  return true;
+}
+
+bool SingleCopy::ask_running_copy() {
+  QLocalSocket socket;
+  socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+  socket.connectToServer(name_, QIODevice::ReadWrite);
+  if (!socket.waitForConnected(kConnectMs)) return false;
+  // Connecting is the whole request: the running copy shows its window.
+  const bool ours = peer_is_same_user(socket);
+  socket.disconnectFromServer();
+  return ours;
+}
+
+void SingleCopy::bring_window_to_front() {
+  if (!window_) return;
+  if (window_->isMinimized()) {
+    window_->showNormal();
+  } else {
+    window_->show();
+  }
+  window_->raise();
+  window_->activateWindow();
+}
+
+}  // namespace ck

@@ -1,0 +1,62 @@
+// The window's behaviour, the same on every toolkit: the start-up steps, the
+// settings file, the daily trigger and its countdown (app/trigger.cpp), the
+// status clock, and the check-in workflow's view of the window.
+//
+// A toolkit's window derives from it and implements WindowControls; it calls
+// on_created() once its controls exist, and on_trigger_tick() /
+// on_clock_tick() from the timers it starts. GUI thread only.
+#pragma once
+
+#include <string_view>
+
+#include "app/window_controls.h"
+#include "checkin/host.h"
+#include "platform/types.h"
+
+namespace ck {
+
+class WindowBehaviour : public CheckInHost, public WindowControls {
+ public:
+  static constexpr int TIMER_PERIOD_MS = 1000;
+
+  // Start-up: loads the settings, fills the hour, minute and second lists,
+  // selects 0:0:0 and starts 时钟1, then 时钟2, at 1000 ms.
+  void on_created();
+  // The settings file's three values into 编辑框2, 编辑框3 and 编辑框5.
+  void load_settings();
+  // The three boxes' current texts into the settings file. A failed write is
+  // not reported.
+  void save_settings() override;
+  // 时钟2: the current local time into status-bar part 1.
+  void on_clock_tick();
+  // 时钟1: the daily trigger and its countdown (app/trigger.cpp).
+  void on_trigger_tick();
+  void update_countdown(int hour, int minute, int second);
+
+  // The settings file: the program's directory and "\软件配置.ini".
+  static Text settings_path();
+
+  // CheckInHost.
+  Text cookie_text() const override;      // 编辑框2
+  Text vstk_text() const override;        // 编辑框3
+  Text server_key_text() const override;  // 编辑框5
+  void append_log(std::string_view line) override;
+  Text status_part_text(int part) const override;  // "" for a part that does not exist
+  void set_status_part_text(int part, std::string_view text) override;
+
+  // The time lists as they show (组合框1 hour, 组合框2 minute, 组合框3 second).
+  Text hour_text() const { return list_text(TimeList::hour); }
+  Text minute_text() const { return list_text(TimeList::minute); }
+  Text second_text() const { return list_text(TimeList::second); }
+  // The countdown box 编辑框4.
+  Text countdown_text() const { return box_text(EditBox::countdown); }
+  void set_countdown_text(std::string_view text) { set_box_text(EditBox::countdown, text); }
+  // The log box's whole text, lines ending in CR LF.
+  Text log_text() const { return box_text(EditBox::log); }
+};
+
+// Drops every CR and LF from a text meant for a single-line box, joining the
+// pieces on either side (UTF-16, as the toolkits hold box texts).
+std::u16string without_line_breaks(std::u16string_view text);
+
+}  // namespace ck

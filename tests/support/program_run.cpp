@@ -1,0 +1,132 @@
+#include "tests/support/program_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/support.h"
+
+extern char** environ;
+
+namespace ck::testing {
+
+namespace fs = std::filesystem;
+
+std::string faketime_library() {
+  for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
+                           "/usr/lib/aarch64-linux-gnu/faketime/libfaketimeMT.so.1",
+                           "/usr/lib/faketime/libfaketimeMT.so.1", "/usr/local/lib/faketime/libfaketimeMT.so.1"})
+    if (fs::exists(path)) return path;
+  return {};
+}
+
+std::string on_the_wire(std::string_view utf8) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : utf8) {
+    if (c == ' ' || c >= 0x80) {
+      out += '%';
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+void expect_run_lines(const std::string& bytes, const std::vector<Text>& words) {
+  std::size_t at = 0;
+  for (const Text& w : words) {
+    const std::string date = kRunDate;
+    ASSERT_GE(bytes.size(), at + date.size() + 1 + w.size() + 2) << hex(bytes);
+    EXPECT_EQ(bytes.substr(at, date.size()), date) << hex(bytes);
+    const char last = bytes[at + date.size()];
+    EXPECT_TRUE(last >= '0' && last <= '9') << hex(bytes);
+    at += date.size() + 1;
+    EXPECT_EQ(bytes.substr(at, w.size() + 2), w + "\r\n") << hex(bytes);
+    at += w.size() + 2;
+  }
+  EXPECT_EQ(at, bytes.size()) << hex(bytes);
+}
+
+// libfaketime is preloaded straight into the program (the faketime command
+// would stand between the test and the program's signals).
+Program::Program(const fs::path& binary, const fs::path& log, const std::string& fake_start) {
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view v(*e);
+    if (v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("TZ=", 0) == 0 || v.rfind("ASAN_OPTIONS=", 0) == 0 ||
+        v.rfind("FAKETIME", 0) == 0 || v.rfind("LD_PRELOAD=", 0) == 0)
+      continue;
+    env_strings.emplace_back(v);
+  }
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env_strings.push_back("LD_PRELOAD=" + faketime_library());
+  env_strings.push_back("FAKETIME=" + fake_start);
+  // Qt's timers and libcurl's timeouts keep the real monotonic clock.
+  env_strings.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+  env_strings.push_back("QT_QPA_PLATFORM=offscreen");
+  env_strings.push_back("TZ=UTC");
+  // libfaketime comes ahead of a sanitizer runtime.
+  env_strings.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                        "verify_asan_link_order=0");
+  std::vector<char*> env;
+  for (auto& s : env_strings) env.push_back(s.data());
+  env.push_back(nullptr);
+  std::string program = binary.string();
+  std::string folder = binary.parent_path().string();
+  std::string log_path = log.string();
+  char* argv[] = {program.data(), nullptr};
+
+  const pid_t parent = ::getpid();
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    const int fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+    }
+    if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    ::execve(program.c_str(), argv, env.data());
+    ::_exit(127);
+  }
+}
+
+Program::~Program() { kill(); }
+
+void Program::kill() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+}
+
+bool Program::exited() {
+  if (pid_ <= 0) return true;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+  status_ = status;
+  pid_ = -1;
+  return true;
+}
+
+int Program::wait(std::chrono::milliseconds patience) {
+  return wait_for([this] { return exited(); }, patience) ? status_ : -1;
+}
+
+int Program::terminate(std::chrono::seconds patience) {
+  if (pid_ > 0) ::kill(pid_, SIGTERM);
+  return wait(patience);
+}
+
+}  // namespace ck::testing

@@ -1,0 +1,69 @@
+// Starting the program binary of this build as a user would: in a folder of
+// its own, offscreen, under a clock (libfaketime) that reaches the lists'
+// start-up time 0:0:0 a few seconds after the start.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace ck::testing {
+
+// A clock start a few seconds before midnight, and the stamps of the run at
+// midnight to their last digit but one.
+inline constexpr char kFakeStart[] = "@2026-12-11 23:59:56";
+inline constexpr char kRunDate[] = "2026/12/12 0:00:0";
+
+// libfaketime's library, or "" when it is not installed.
+std::string faketime_library();
+
+// A text as the push request carries it: blanks and non-ASCII bytes as %XX.
+std::string on_the_wire(std::string_view utf8);
+
+// "<stamp><words>\r\n" lines whose stamps read kRunDate and one more digit.
+void expect_run_lines(const std::string& bytes, const std::vector<Text>& words);
+
+class Program {
+ public:
+  // Starts `binary` in its own folder under the fake clock, its output into
+  // `log`. It gets SIGKILL should the test die first.
+  Program(const std::filesystem::path& binary, const std::filesystem::path& log,
+          const std::string& fake_start = kFakeStart);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  bool exited();
+  // The wait status once the program has ended by itself (-1 when it did
+  // not within `patience`).
+  int wait(std::chrono::milliseconds patience);
+  // SIGTERM, then the wait status (-1 when it did not end in time).
+  int terminate(std::chrono::seconds patience);
+  // SIGKILL, and the process is reaped.
+  void kill();
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+template <class Done>
+bool wait_for(Done done, std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace ck::testing
