@@ -7,12 +7,10 @@
 #include <windows.h>
 #include <winhttp.h>
 
-#include <algorithm>
 #include <atomic>
-#include <mutex>
-#include <vector>
 
 #include "platform/windows/dispatch.h"
+#include "platform/winhttp_seam.h"
 
 namespace ck::platform {
 namespace {
@@ -38,34 +36,11 @@ HINTERNET counted(::HINTERNET h) {
   return reinterpret_cast<HINTERNET>(h);
 }
 
-// --- the test seam ----------------------------------------------------------
-
-struct InjectedFailure {
-  const ScopedWinHttpFailure* scope;
-  WinHttpCall call;
-  int passes_left;
-};
-
-std::mutex g_seam_mutex;
-std::vector<InjectedFailure>& injected_failures() {
-  static std::vector<InjectedFailure> list;
-  return list;
-}
-
-// True when a live scope makes this call fail; it then fails as the real one
-// would, without effect.
+// A call a test makes fail fails as the real one would, without effect.
 bool injected(WinHttpCall call) {
-  std::lock_guard lock(g_seam_mutex);
-  bool failing = false;
-  for (auto& f : injected_failures()) {
-    if (f.call != call) continue;
-    if (f.passes_left > 0)
-      --f.passes_left;
-    else
-      failing = true;
-  }
-  if (failing) t_last_error = ERROR_WINHTTP_INTERNAL_ERROR;
-  return failing;
+  if (!winhttp_should_fail(call)) return false;
+  t_last_error = ERROR_WINHTTP_INTERNAL_ERROR;
+  return true;
 }
 
 }  // namespace
@@ -197,17 +172,5 @@ bool WinHttpCloseHandle(HINTERNET handle) {
 DWORD winhttp_last_error() { return t_last_error; }
 
 int winhttp_open_handles() { return g_open_handles.load(); }
-
-ScopedWinHttpFailure::ScopedWinHttpFailure(WinHttpCall call, int successes) : call_(call), successes_(successes) {
-  std::lock_guard lock(g_seam_mutex);
-  injected_failures().push_back({this, call_, successes_});
-}
-
-ScopedWinHttpFailure::~ScopedWinHttpFailure() {
-  std::lock_guard lock(g_seam_mutex);
-  auto& list = injected_failures();
-  list.erase(std::remove_if(list.begin(), list.end(), [this](const InjectedFailure& f) { return f.scope == this; }),
-             list.end());
-}
 
 }  // namespace ck::platform
