@@ -1,14 +1,13 @@
 // COM on Windows: the real CoInitialize/CoUninitialize, with the per-thread
 // count the tests read kept beside them.
 #include "platform/com.h"
-#include "platform/com_seam.h"
 
 #include <objbase.h>
 
-#include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <vector>
+
+#include "platform/com_seam.h"
 
 namespace ck::platform {
 namespace {

@@ -3,17 +3,14 @@
 // calls this layer keeps what the tests read: the open-handle count, the
 // thread's last reason, and the failure seam.
 #include "platform/winhttp.h"
-#include "platform/winhttp_seam.h"
 
 #include <windows.h>
 #include <winhttp.h>
 
-#include <algorithm>
 #include <atomic>
-#include <mutex>
-#include <vector>
 
 #include "platform/windows/dispatch.h"
+#include "platform/winhttp_seam.h"
 
 namespace ck::platform {
 namespace {
@@ -39,8 +36,7 @@ HINTERNET counted(::HINTERNET h) {
   return reinterpret_cast<HINTERNET>(h);
 }
 
-// The test seam (platform/winhttp_seam.h): a call told to fail fails as the
-// real one would, without effect.
+// A call a test makes fail fails as the real one would, without effect.
 bool injected(WinHttpCall call) {
   if (!winhttp_should_fail(call)) return false;
   t_last_error = ERROR_WINHTTP_INTERNAL_ERROR;

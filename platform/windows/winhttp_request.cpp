@@ -55,6 +55,11 @@ std::optional<long> WinHttpRequest::option(long option) const {
 }
 
 bool WinHttpRequest::set_request_header(std::u16string_view name, std::u16string_view value) {
+  // A line break would let the text add header lines of its own; the
+  // system's object does not refuse it everywhere, so we do.
+  if (name.find_first_of(u"\r\n") != std::u16string_view::npos ||
+      value.find_first_of(u"\r\n") != std::u16string_view::npos)
+    return false;
   const Variant n = Variant::text(name), v = Variant::text(value);
   return state_->object.call(L"SetRequestHeader", {&n, &v});
 }

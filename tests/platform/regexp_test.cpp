@@ -170,7 +170,9 @@ TEST_F(RegExpTest, LineBreaks) {
 }
 
 TEST_F(RegExpTest, EmptyMatchesAdvance) {
-  if (under_wine()) GTEST_SKIP() << "Wine's VBScript.RegExp never returns from Execute on an empty match";
+  if (under_wine()) {
+    GTEST_SKIP() << "Wine's VBScript.RegExp never returns from Execute on an empty match";
+  }
   auto matches = make(u"a*")->execute(u"baac");
   ASSERT_NE(matches, nullptr);
   EXPECT_EQ(values(*matches), (std::vector<std::u16string>{u"", u"aa", u"", u""}));

@@ -153,9 +153,13 @@ TEST_F(WinHttpRequestTest, OptionsTurnCertificateChecksAndRedirectsOff) {
   ASSERT_TRUE(request->send());
   EXPECT_EQ(text_of_body(request->response_body()), "target");
 
-  ASSERT_TRUE(request->set_option(WinHttpRequest::kOptionEnableRedirects, 0));
-  EXPECT_EQ(request->option(WinHttpRequest::kOptionEnableRedirects), 0);
+  // After Open, as the exchange sets it (Wine's object forgets an option
+  // set before Open, and cannot read it back).
   ASSERT_TRUE(request->open(u"GET", wide(server.url("/r"))));
+  ASSERT_TRUE(request->set_option(WinHttpRequest::kOptionEnableRedirects, 0));
+  if (!under_wine()) {
+    EXPECT_EQ(request->option(WinHttpRequest::kOptionEnableRedirects), 0);
+  }
   ASSERT_TRUE(request->send());
   EXPECT_EQ(request->status(), 302);
   EXPECT_EQ(text_of_body(request->response_body()), "moved");
