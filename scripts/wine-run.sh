@@ -10,22 +10,6 @@
 # code page 936); en_US.UTF-8 gives code page 1252.
 set -euo pipefail
 
-# Wine's sockets are made by the prefix's wineserver, in the network of the
-# process that started it, and every Wine process of the prefix shares that
-# server. The tests run in networks of their own (tests/support/netns-run),
-# so a server started by one test would carry the next test's listeners and
-# connections into the first one's network, away from that test's helper
-# and clashing on the fixed ports. Each run therefore gets a wineserver of
-# its own: the server's rendezvous folder under /tmp is made private to the
-# run's mount namespace.
-if [ -z "${CK_WINE_OWN_SERVER:-}" ]; then
-  export CK_WINE_OWN_SERVER=1
-  server_root="/tmp/.wine-$(id -u)"
-  exec unshare --mount --propagation private sh -c \
-    'mkdir -p "$1" && mount -t tmpfs -o mode=700 tmpfs "$1" && shift && exec "$@"' \
-    sh "$server_root" "$0" "$@"
-fi
-
 build=$(cd "$1" && pwd)
 shift
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,6 +19,16 @@ export LANG="${CK_WINE_LANG:-zh_CN.UTF-8}"
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Wine's sockets are made by the prefix's wineserver, in the network of the
+# process that started it, and every Wine process of the prefix finds and
+# shares that server through a folder under TMPDIR. The tests run in
+# networks of their own (tests/support/netns-run), so a server started by
+# one test would carry the next test's listeners and connections into the
+# first one's network, away from that test's helper and clashing on the
+# fixed ports. Each run therefore gets a wineserver of its own.
+server_tmp=$(mktemp -d)
+export TMPDIR="$server_tmp"
 
 tls="$build/test-tls"
 (
@@ -68,7 +62,7 @@ cleanup() {
   wineserver -k 2>/dev/null || true
   kill "$helper" 2>/dev/null || true
   wait "$helper" 2>/dev/null || true
-  rm -rf "$helper_dir"
+  rm -rf "$helper_dir" "$server_tmp"
 }
 trap cleanup EXIT
 for _ in $(seq 100); do

@@ -35,7 +35,13 @@ constexpr char kRefreshUserAgent[] =
     "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/47.0.2526.80 "
     "Safari/537.36 Core/1.47.277.400 WZBrowser/9.4.7658.400";
 // The fake clock's time, as every time stamp of the run reads.
-constexpr char kStamp[] = "2026/12/11 8:30:00";
+// The user's default time picture is "H:mm:ss" in our Linux layer and
+// "HH:mm:ss" in Wine's Chinese (PRC) locale.
+#ifdef _WIN32
+const std::string kStamp = "2026/12/11 08:30:00";
+#else
+const std::string kStamp = "2026/12/11 8:30:00";
+#endif
 
 std::string percent(unsigned char c) {
   static const char digits[] = "0123456789ABCDEF";
@@ -88,7 +94,7 @@ class CheckInRunTest : public ::testing::Test {
     EXPECT_EQ(requests.size(), 1u);
     return requests.empty() ? testing::ServiceRequest{} : requests.front();
   }
-  fs::path result_file() const { return folder_ / "签到结果.txt"; }
+  fs::path result_file() const { return folder_ / u8"签到结果.txt"; }
   std::string result_bytes() const { return testing::read_whole_file(result_file()); }
 
   static double at(int year, int month, int day, int hour, int minute, int second) {
@@ -98,7 +104,7 @@ class CheckInRunTest : public ::testing::Test {
   }
 
   testing::TempDir tmp_;
-  fs::path folder_ = tmp_.path() / "签到 程序";
+  fs::path folder_ = tmp_.path() / u8"签到 程序";
   platform::ScopedProgramDirectory program_directory_{platform::path_text(folder_)};
   platform::ScopedFakeClock clock_{at(2026, 12, 11, 8, 30, 0)};
   std::unique_ptr<FakeService> service_;
@@ -180,8 +186,8 @@ TEST_F(CheckInRunTest, RequestLinesOfTheRun) {
 
 TEST_F(CheckInRunTest, BothSucceedTwice) {
   answer({.score = "10", .growth_points = "5"});
-  const Text line1 = gbk(std::string(kStamp) + " 签到成功获得成长值：10\r\n");
-  const Text line2 = gbk(std::string(kStamp) + " 签到成功获得成长值：5\r\n");
+  const Text line1 = gbk(kStamp + " 签到成功获得成长值：10\r\n");
+  const Text line2 = gbk(kStamp + " 签到成功获得成长值：5\r\n");
 
   refresh_session(host_);
 
@@ -192,7 +198,7 @@ TEST_F(CheckInRunTest, BothSucceedTwice) {
   EXPECT_EQ(host_.saves[0].cookie, host_.cookie);
   EXPECT_EQ(only(Endpoint::push).path, "/push/SCT12345.send");
   EXPECT_EQ(only(Endpoint::push).query,
-            "text=" + on_the_wire(std::string(kStamp) + " 签到成功获得成长值：第一次：10第二次：5"));
+            "text=" + on_the_wire(kStamp + " 签到成功获得成长值：第一次：10第二次：5"));
 
   // The next run appends to the file it finds and counts on.
   refresh_session(host_);
@@ -205,7 +211,7 @@ TEST_F(CheckInRunTest, BothSucceedTwice) {
 TEST_F(CheckInRunTest, BothFail) {
   answer({.membership = FakeService::Outcome::failure, .mobile = FakeService::Outcome::failure});
   host_.status_parts[3] = "3";
-  const Text line = gbk(std::string(kStamp) + " cookie错误或已失效\r\n");
+  const Text line = gbk(kStamp + " cookie错误或已失效\r\n");
 
   refresh_session(host_);
 
@@ -216,7 +222,7 @@ TEST_F(CheckInRunTest, BothFail) {
   // The membership text comes escaped byte by byte (so the exchange leaves
   // it alone); the mobile text is escaped by the exchange.
   EXPECT_EQ(only(Endpoint::push).query, "text=" + on_the_wire(kStamp) +
-                                            every_byte_escaped(std::string(kStamp) + " cookie错误或已失效") +
+                                            every_byte_escaped(kStamp + " cookie错误或已失效") +
                                             on_the_wire(" cookie错误或已失效"));
 }
 
@@ -243,7 +249,7 @@ TEST_F(CheckInRunTest, MembershipAnswerWithoutWrapperIsNotRecognised) {
 
   refresh_session(host_);
 
-  const Text line2 = gbk(std::string(kStamp) + " 签到成功获得成长值：5\r\n");
+  const Text line2 = gbk(kStamp + " 签到成功获得成长值：5\r\n");
   EXPECT_EQ(host_.log, line2) << hex(host_.log);
   EXPECT_EQ(result_bytes(), line2) << hex(result_bytes());
   EXPECT_EQ(host_.status_parts[3], "1");
@@ -251,7 +257,7 @@ TEST_F(CheckInRunTest, MembershipAnswerWithoutWrapperIsNotRecognised) {
   // An empty key: the base is followed directly by ".send".
   const auto push = only(Endpoint::push);
   EXPECT_EQ(push.path, "/push/.send");
-  EXPECT_EQ(push.query, "text=" + on_the_wire(std::string(kStamp) + "第二次：5"));
+  EXPECT_EQ(push.query, "text=" + on_the_wire(kStamp + "第二次：5"));
 }
 
 TEST_F(CheckInRunTest, GrowthPointsAreTrimmed) {
@@ -269,7 +275,7 @@ TEST_F(CheckInRunTest, ResultFileKeepsEveryEarlierByte) {
 
   refresh_session(host_);
 
-  EXPECT_EQ(result_bytes(), earlier + gbk(std::string(kStamp) + " cookie错误或已失效\r\n")) << hex(result_bytes());
+  EXPECT_EQ(result_bytes(), earlier + gbk(kStamp + " cookie错误或已失效\r\n")) << hex(result_bytes());
 }
 
 TEST(AppendResultLine, CreatesThenAppends) {
@@ -279,9 +285,9 @@ TEST(AppendResultLine, CreatesThenAppends) {
   const Text a = gbk("第一行\r\n");
   const Text b = gbk("第二行\r\n");
   append_result_line(a);
-  EXPECT_EQ(testing::read_whole_file(tmp.path() / "签到结果.txt"), a);
+  EXPECT_EQ(testing::read_whole_file(tmp.path() / u8"签到结果.txt"), a);
   append_result_line(b);
-  EXPECT_EQ(testing::read_whole_file(tmp.path() / "签到结果.txt"), a + b);
+  EXPECT_EQ(testing::read_whole_file(tmp.path() / u8"签到结果.txt"), a + b);
 }
 
 TEST(TrimBlanks, RemovesSpacesAtBothEndsOnly) {
