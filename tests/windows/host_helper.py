@@ -79,7 +79,17 @@ def tls_front(conn, context, words):
     listeners = []
     v4 = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     v4.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    v4.bind(("127.0.0.1", front))
+    # A test that restarts its service asks for the same front port again
+    # at once; the earlier front lets go of it only when this helper has
+    # seen that front's connection close, which may come a moment later.
+    for attempt in range(100):
+        try:
+            v4.bind(("127.0.0.1", front))
+            break
+        except OSError:
+            if front == 0 or attempt == 99:
+                raise
+            time.sleep(0.02)
     v4.listen(64)
     port = v4.getsockname()[1]
     listeners.append(v4)
