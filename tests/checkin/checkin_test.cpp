@@ -35,10 +35,11 @@ constexpr char kRefreshUserAgent[] =
     "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/47.0.2526.80 "
     "Safari/537.36 Core/1.47.277.400 WZBrowser/9.4.7658.400";
 // The fake clock's time, as every time stamp of the run reads.
-// The user's default time picture is "H:mm:ss" in our Linux layer and
-// "HH:mm:ss" in Wine's Chinese (PRC) locale.
+// Stamps follow the user's locale: "yyyy/MM/dd H:mm:ss" in our Linux layer,
+// "yyyy/MM/dd HH:mm:ss" in Wine's Chinese (PRC) locale (code page 936) and
+// "M/d/yyyy h:mm:ss tt" in its English (US) one (code page 1252).
 #ifdef _WIN32
-const std::string kStamp = "2026/12/11 08:30:00";
+const std::string kStamp = testing::ansi_code_page() == 936 ? "2026/12/11 08:30:00" : "12/11/2026 8:30:00 AM";
 #else
 const std::string kStamp = "2026/12/11 8:30:00";
 #endif

@@ -116,4 +116,12 @@ bool under_wine() {
 #endif
 }
 
+unsigned ansi_code_page() {
+#ifdef _WIN32
+  return GetACP();
+#else
+  return 0;
+#endif
+}
+
 }  // namespace ck::testing

@@ -35,6 +35,10 @@ Text gbk(std::string_view utf8);
 // Wine cannot run (each names the reason), never to change an expectation.
 bool under_wine();
 
+// The Windows ANSI code page the program runs under (Wine takes it from the
+// locale it is started in); 0 elsewhere.
+unsigned ansi_code_page();
+
 std::string read_whole_file(const std::filesystem::path& path);
 
 // Runs a Python 3 script, the reference for the conversion tables, and
