@@ -301,6 +301,11 @@ TEST_F(HttpWinhttpTest, ARefusedPortReports711AndLeavesTheOutputs) {
 }
 
 TEST_F(HttpWinhttpTest, AServerThatNeverAnswersReports712WithinTheTimeout) {
+  // Measured under Wine 8: with every time-out of the session set to 1 s
+  // (WinHttpSetTimeouts, which the documentation allows on the session
+  // handle; even its default receive time-out is 30 s), the exchange with a
+  // server that never answers had not returned after 120 s.
+  if (testing::under_wine()) GTEST_SKIP() << "Wine's WinHttp does not end a silent exchange at the receive time-out";
   RawServer silent(RawServer::never_answer());
   Text status;
   const auto start = std::chrono::steady_clock::now();
