@@ -24,8 +24,6 @@ using testing::expect_run_lines;
 using testing::faketime_library;
 using testing::gbk;
 using testing::hex;
-using testing::kRunDate;
-using testing::on_the_wire;
 using testing::Program;
 using testing::wait_for;
 
@@ -69,22 +67,7 @@ TEST(EndToEnd, ProgramRunsAtMidnightAndQuitsOnSigterm) {
       << "wait status " << status << "; the program said:\n"
       << testing::read_whole_file(log);
 
-  const auto requests = service.requests();
-  ASSERT_EQ(requests.size(), 4u);
-  EXPECT_EQ(requests[0].endpoint, Endpoint::session_refresh);
-  EXPECT_EQ(requests[0].cookie, cookie);
-  EXPECT_EQ(requests[0].query.substr(requests[0].query.size() - 14), "&g_vstk=f3a9c1");
-  EXPECT_EQ(requests[1].endpoint, Endpoint::membership_task);
-  EXPECT_EQ(requests[1].cookie, "a=1;vwz_vusession=NEW;vwz_vuserid=42;");
-  EXPECT_EQ(requests[2].endpoint, Endpoint::mobile_checkin);
-  EXPECT_EQ(requests[2].cookie, "vwz_vusession=NEW;vwz_vuserid=42;main_login=wz;");
-  EXPECT_EQ(requests[3].endpoint, Endpoint::push);
-  EXPECT_EQ(requests[3].path, "/push/SCT12345.send");
-  const std::string& query = requests[3].query;
-  const std::string date = on_the_wire(kRunDate);
-  ASSERT_GT(query.size(), 5 + date.size());
-  EXPECT_EQ(query.substr(0, 5 + date.size()), "text=" + date) << query;
-  EXPECT_EQ(query.substr(5 + date.size() + 1), on_the_wire(" 签到成功获得成长值：第一次：10第二次：5")) << query;
+  testing::expect_one_daily_run(service.requests(), testing::kRunStamp);
 
   expect_run_lines(testing::read_whole_file(folder / "签到结果.txt"),
                    {gbk(" 签到成功获得成长值：10"), gbk(" 签到成功获得成长值：5")});

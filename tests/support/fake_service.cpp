@@ -2,12 +2,15 @@
 
 #include <httplib.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "tests/support/local_server.h"
+#include "tests/support/support.h"
 
 // tests/CMakeLists.txt passes the origins the program of this build calls.
 #ifndef CK_SESSION_REFRESH_ORIGIN
@@ -300,6 +303,55 @@ std::size_t FakeService::request_count(Endpoint endpoint) const { return request
 void FakeService::clear_requests() {
   std::lock_guard lock(impl_->mutex);
   impl_->requests.clear();
+}
+
+std::string on_the_wire(std::string_view utf8) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : utf8) {
+    if (c == ' ' || c >= 0x80) {
+      out += '%';
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+void expect_one_daily_run(const std::vector<ServiceRequest>& requests, const RunStamp& stamp) {
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[0].endpoint, Endpoint::session_refresh);
+  EXPECT_EQ(requests[0].cookie, "a=1;vwz_vusession=OLD;vwz_vuserid=42;");
+  EXPECT_EQ(requests[0].query.substr(requests[0].query.size() - 14), "&g_vstk=f3a9c1") << requests[0].query;
+  EXPECT_EQ(requests[1].endpoint, Endpoint::membership_task);
+  EXPECT_EQ(requests[1].cookie, "a=1;vwz_vusession=NEW;vwz_vuserid=42;");
+  EXPECT_EQ(requests[2].endpoint, Endpoint::mobile_checkin);
+  EXPECT_EQ(requests[2].cookie, "vwz_vusession=NEW;vwz_vuserid=42;main_login=wz;");
+  EXPECT_EQ(requests[3].endpoint, Endpoint::push);
+  EXPECT_EQ(requests[3].path, "/push/SCT12345.send");
+  const std::string& query = requests[3].query;
+  const std::string before = "text=" + on_the_wire(stamp.before_digit);
+  ASSERT_GT(query.size(), before.size()) << query;
+  EXPECT_EQ(query.substr(0, before.size()), before) << query;
+  EXPECT_TRUE(query[before.size()] >= '0' && query[before.size()] <= '9') << query;
+  EXPECT_EQ(query.substr(before.size() + 1), on_the_wire(stamp.after_digit + " 签到成功获得成长值：第一次：10第二次：5"))
+      << query;
+}
+
+void expect_run_lines(const std::string& bytes, std::size_t at, const std::vector<std::string>& words,
+                      const RunStamp& stamp) {
+  for (const std::string& w : words) {
+    const std::string rest = stamp.after_digit + w + "\r\n";
+    ASSERT_GE(bytes.size(), at + stamp.before_digit.size() + 1 + rest.size()) << hex(bytes);
+    EXPECT_EQ(bytes.substr(at, stamp.before_digit.size()), stamp.before_digit) << hex(bytes);
+    at += stamp.before_digit.size();
+    EXPECT_TRUE(bytes[at] >= '0' && bytes[at] <= '9') << hex(bytes);
+    EXPECT_EQ(bytes.substr(at + 1, rest.size()), rest) << hex(bytes);
+    at += 1 + rest.size();
+  }
+  EXPECT_EQ(at, bytes.size()) << hex(bytes);
 }
 
 }  // namespace ck::testing

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ck::testing {
@@ -92,5 +93,27 @@ class FakeService {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// A text as the push request carries it: blanks and non-ASCII bytes as %XX.
+std::string on_the_wire(std::string_view utf8);
+
+// A run's time stamp up to the last digit of its seconds (any digit may
+// follow), and what the locale's picture puts after that digit (" AM" in
+// English).
+struct RunStamp {
+  std::string before_digit;
+  std::string after_digit;
+};
+
+// The four requests of one daily run, in order, for the settings the program
+// tests write ("a=1;vwz_vusession=OLD;vwz_vuserid=42;", vstk f3a9c1, key
+// SCT12345) against the fake service's default answers (session NEW, score
+// 10, growth points 5): the cookies each carries and the push text.
+void expect_one_daily_run(const std::vector<ServiceRequest>& requests, const RunStamp& stamp);
+
+// The bytes from `at` on are one "<stamp><words>\r\n" line per entry of
+// `words`, and nothing more.
+void expect_run_lines(const std::string& bytes, std::size_t at, const std::vector<std::string>& words,
+                      const RunStamp& stamp);
 
 }  // namespace ck::testing

@@ -26,36 +26,6 @@ std::string faketime_library() {
   return {};
 }
 
-std::string on_the_wire(std::string_view utf8) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : utf8) {
-    if (c == ' ' || c >= 0x80) {
-      out += '%';
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-void expect_run_lines(const std::string& bytes, const std::vector<Text>& words) {
-  std::size_t at = 0;
-  for (const Text& w : words) {
-    const std::string date = kRunDate;
-    ASSERT_GE(bytes.size(), at + date.size() + 1 + w.size() + 2) << hex(bytes);
-    EXPECT_EQ(bytes.substr(at, date.size()), date) << hex(bytes);
-    const char last = bytes[at + date.size()];
-    EXPECT_TRUE(last >= '0' && last <= '9') << hex(bytes);
-    at += date.size() + 1;
-    EXPECT_EQ(bytes.substr(at, w.size() + 2), w + "\r\n") << hex(bytes);
-    at += w.size() + 2;
-  }
-  EXPECT_EQ(at, bytes.size()) << hex(bytes);
-}
-
 // libfaketime is preloaded straight into the program (the faketime command
 // would stand between the test and the program's signals).
 Program::Program(const fs::path& binary, const fs::path& log, const std::string& fake_start) {

@@ -13,22 +13,23 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "tests/support/fake_service.h"
 
 namespace ck::testing {
 
-// A clock start a few seconds before midnight, and the stamps of the run at
-// midnight to their last digit but one.
+// A clock start a few seconds before midnight, and the stamp of the run at
+// midnight.
 inline constexpr char kFakeStart[] = "@2026-12-11 23:59:56";
-inline constexpr char kRunDate[] = "2026/12/12 0:00:0";
+inline const RunStamp kRunStamp{"2026/12/12 0:00:0", ""};
 
 // libfaketime's library, or "" when it is not installed.
 std::string faketime_library();
 
-// A text as the push request carries it: blanks and non-ASCII bytes as %XX.
-std::string on_the_wire(std::string_view utf8);
-
-// "<stamp><words>\r\n" lines whose stamps read kRunDate and one more digit.
-void expect_run_lines(const std::string& bytes, const std::vector<Text>& words);
+// "<stamp><words>\r\n" lines, and nothing else, with the stamp of the run
+// at midnight.
+inline void expect_run_lines(const std::string& bytes, const std::vector<Text>& words) {
+  expect_run_lines(bytes, 0, words, kRunStamp);
+}
 
 class Program {
  public:

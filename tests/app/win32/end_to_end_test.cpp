@@ -40,30 +40,10 @@ using testing::hex;
 
 constexpr char kFakeStart[] = "@2026-12-11 23:59:40";  // a faked start under Wine takes 5 to 8 s
 
-// The run's stamp at midnight in the locale's pictures, up to the last
-// digit of the seconds, and what follows that digit.
-struct Stamp {
-  std::string before_digit, after_digit;
-};
-Stamp run_stamp() {
+// The run's stamp at midnight in the locale's pictures.
+testing::RunStamp run_stamp() {
   if (testing::ansi_code_page() == 936) return {"2026/12/12 00:00:0", ""};
   return {"12/12/2026 12:00:0", " AM"};
-}
-
-// Blanks and non-ASCII bytes as %XX, as the push request carries its text.
-std::string on_the_wire(std::string_view utf8) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : utf8) {
-    if (c == ' ' || c >= 0x80) {
-      out += '%';
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
 }
 
 std::wstring windows_path(const std::string& unix_path) {
@@ -155,41 +135,12 @@ TEST(EndToEnd, ProgramRunsAtMidnightUnderAFakedClock) {
   ASSERT_TRUE(pushed) << "no notice within a minute of the window";
   EXPECT_EQ(exit_code, 0u);
 
-  const auto requests = service.requests();
-  ASSERT_EQ(requests.size(), 4u);
-  EXPECT_EQ(requests[0].endpoint, Endpoint::session_refresh);
-  EXPECT_EQ(requests[0].cookie, cookie);
-  EXPECT_EQ(requests[0].query.substr(requests[0].query.size() - 14), "&g_vstk=f3a9c1");
-  EXPECT_EQ(requests[1].endpoint, Endpoint::membership_task);
-  EXPECT_EQ(requests[1].cookie, "a=1;vwz_vusession=NEW;vwz_vuserid=42;");
-  EXPECT_EQ(requests[2].endpoint, Endpoint::mobile_checkin);
-  EXPECT_EQ(requests[2].cookie, "vwz_vusession=NEW;vwz_vuserid=42;main_login=wz;");
-  EXPECT_EQ(requests[3].endpoint, Endpoint::push);
-  EXPECT_EQ(requests[3].path, "/push/SCT12345.send");
-
-  const Stamp stamp = run_stamp();
-  const std::string& query = requests[3].query;
-  const std::string before = "text=" + on_the_wire(stamp.before_digit);
-  ASSERT_GT(query.size(), before.size()) << query;
-  EXPECT_EQ(query.substr(0, before.size()), before) << query;
-  EXPECT_TRUE(query[before.size()] >= '0' && query[before.size()] <= '9') << query;
-  EXPECT_EQ(query.substr(before.size() + 1), on_the_wire(stamp.after_digit + " 签到成功获得成长值：第一次：10第二次：5"))
-      << query;
-
+  testing::expect_one_daily_run(service.requests(), run_stamp());
   // GBK, CR LF, appended: yesterday's line, then one line per outcome.
   const std::string lines = testing::read_whole_file(results);
-  std::size_t at = yesterday.size();
-  ASSERT_EQ(lines.substr(0, at), yesterday) << hex(lines);
-  for (const std::string& words : {gbk(" 签到成功获得成长值：10"), gbk(" 签到成功获得成长值：5")}) {
-    ASSERT_GE(lines.size(), at + stamp.before_digit.size() + 1) << hex(lines);
-    EXPECT_EQ(lines.substr(at, stamp.before_digit.size()), stamp.before_digit) << hex(lines);
-    at += stamp.before_digit.size();
-    EXPECT_TRUE(lines[at] >= '0' && lines[at] <= '9') << hex(lines);
-    const std::string rest = stamp.after_digit + words + "\r\n";
-    EXPECT_EQ(lines.substr(at + 1, rest.size()), rest) << hex(lines);
-    at += 1 + rest.size();
-  }
-  EXPECT_EQ(at, lines.size()) << hex(lines);
+  ASSERT_EQ(lines.substr(0, yesterday.size()), yesterday) << hex(lines);
+  testing::expect_run_lines(lines, yesterday.size(), {gbk(" 签到成功获得成长值：10"), gbk(" 签到成功获得成长值：5")},
+                            run_stamp());
 
   EXPECT_EQ(testing::read_whole_file(settings), gbk("[【CK】]\r\nCK=" + cookie + "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
                                                    "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"))
