@@ -19,6 +19,7 @@
 
 #include "tests/support/fake_service.h"
 #include "tests/support/support.h"
+#include "wait_until.h"
 
 #ifndef CK_PROGRAM_EXE
 #define CK_PROGRAM_EXE ""
@@ -34,6 +35,7 @@ namespace ck {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::wait_until;
 using testing::Endpoint;
 using testing::gbk;
 using testing::hex;
@@ -66,16 +68,6 @@ HWND program_window(DWORD* pid) {
       reinterpret_cast<LPARAM>(&found));
   if (found) ::GetWindowThreadProcessId(found, pid);
   return found;
-}
-
-template <class Done>
-bool wait_until(DWORD ms, Done done) {
-  const ULONGLONG end = ::GetTickCount64() + ms;
-  while (!done()) {
-    if (::GetTickCount64() > end) return false;
-    ::Sleep(50);
-  }
-  return true;
 }
 
 TEST(EndToEnd, ProgramRunsAtMidnightUnderAFakedClock) {

@@ -19,6 +19,7 @@
 #include "app/window_layout.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/support.h"
+#include "wait_until.h"
 
 #ifndef CK_PROGRAM_EXE
 #define CK_PROGRAM_EXE ""
@@ -28,6 +29,7 @@ namespace ck {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::wait_until;
 using testing::gbk;
 
 constexpr wchar_t kWindowClass[] = L"VipCheckinMainWindow";
@@ -116,16 +118,6 @@ class Copy {
   PROCESS_INFORMATION process_{};
   bool started_ = false;
 };
-
-template <class Done>
-bool wait_until(DWORD ms, Done done) {
-  const ULONGLONG end = ::GetTickCount64() + ms;
-  while (!done()) {
-    if (::GetTickCount64() > end) return false;
-    ::Sleep(50);
-  }
-  return true;
-}
 
 std::wstring lower(std::wstring text) {
   std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towlower(c); });
