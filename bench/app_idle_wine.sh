@@ -4,6 +4,8 @@
 #   - start-up: from starting the process to the first painted frame (median
 #     of several runs of app_start_probe.exe, Wine's session already up, as
 #     a user's Windows is);
+# each beside its reference, bare_window.exe: the same controls made with
+# bare Win32 calls (and, for the start-up, Wine's start of a process).
 #   - resident memory of the real program's process, idle, a few seconds
 #     after start (Wine's shared services, wineserver and explorer.exe, are
 #     not counted, as the X server is not counted on Linux);
@@ -26,9 +28,10 @@ done
 
 cd "$(dirname "$0")/.."
 probe="$build/bench/app_start_probe.exe"
+bare="$build/bench/bare_window.exe"
 program="$build/vipcheckin.exe"
-for f in "$probe" "$program"; do
-  [ -f "$f" ] || { echo "missing $f (scripts/build-windows.sh builds both)" >&2; exit 1; }
+for f in "$probe" "$bare" "$program"; do
+  [ -f "$f" ] || { echo "missing $f (scripts/build-windows.sh builds them)" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
@@ -39,7 +42,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-cp "$probe" "$program" "$work/"
+cp "$probe" "$bare" "$program" "$work/"
 
 unset LC_ALL LC_CTYPE LC_MESSAGES LC_TIME
 export LANG=zh_CN.UTF-8
@@ -57,43 +60,52 @@ export DISPLAY=":$(head -n1 "$work/display")"
 wineserver -p  # stays up between the runs
 wineboot >/dev/null 2>&1 || true
 
-# Start-up. The first run warms the page cache and Wine's own services.
-wine "$work/app_start_probe.exe" >/dev/null || true
-runs=()
-for _ in $(seq 9); do
-  start=$(date +%s%N)
-  frame=$(wine "$work/app_start_probe.exe" | tr -d '\r' | awk '/first_frame_ns/ {print $2}')
-  runs+=($(((frame - start) / 1000)))
-done
-startup_us=$(printf '%s\n' "${runs[@]}" | sort -n | sed -n 5p)
-printf 'start-up to first frame (Wine, Xvfb): median %d.%03d ms (runs in us: %s)\n' \
-  $((startup_us / 1000)) $((startup_us % 1000)) "${runs[*]}"
-# The reference: the same process reaching WinMain, before any window.
-runs=()
-for _ in $(seq 9); do
-  start=$(date +%s%N)
-  reached=$(wine "$work/app_start_probe.exe" --no-window | tr -d '\r' | awk '/first_frame_ns/ {print $2}')
-  runs+=($(((reached - start) / 1000)))
-done
-process_us=$(printf '%s\n' "${runs[@]}" | sort -n | sed -n 5p)
-printf "Wine's process start to WinMain: median %d.%03d ms (runs in us: %s)\n" \
-  $((process_us / 1000)) $((process_us % 1000)) "${runs[*]}"
+# The median of nine runs, in us, of a program that prints first_frame_ns.
+median_start_us() {
+  local runs=() start frame
+  for _ in $(seq 9); do
+    start=$(date +%s%N)
+    frame=$(wine "$@" | tr -d '\r' | awk '/first_frame_ns/ {print $2}')
+    runs+=($(((frame - start) / 1000)))
+  done
+  printf '%s\n' "${runs[@]}" | sort -n | sed -n 5p
+}
+ms() { printf '%d.%03d ms' $(($1 / 1000)) $(($1 % 1000)); }
 
-# Idle: the real program, left alone, in a folder of its own.
+# Resident memory and idle CPU of the process running `name`.
+idle_figures() {
+  local name=$1 pid rss_kib anon_kib file_kib before after t0 t1
+  pid=$(pgrep -f "$name" | head -n1)
+  rss_kib=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
+  anon_kib=$(awk '/^RssAnon:/ {print $2}' "/proc/$pid/status")
+  file_kib=$(awk '/^RssFile:/ {print $2}' "/proc/$pid/status")
+  printf '  resident memory when idle: %d.%01d MiB (%d KiB: %d KiB anonymous, %d KiB mapped files such as Wine'"'"'s DLLs and fonts)\n' \
+    $((rss_kib / 1024)) $((rss_kib % 1024 * 10 / 1024)) "$rss_kib" "$anon_kib" "$file_kib"
+  cpu_ns() { cat /proc/"$pid"/task/*/schedstat | awk '{sum += $1} END {printf "%d", sum}'; }
+  before=$(cpu_ns)
+  t0=$(date +%s%N)
+  sleep "$idle_seconds"
+  after=$(cpu_ns)
+  t1=$(date +%s%N)
+  awk -v used="$((after - before))" -v elapsed="$((t1 - t0))" 'BEGIN {
+    printf "  CPU when idle: %.1f ms in %.1f s = %.4f %% of one core\n", used / 1e6, elapsed / 1e9, 100 * used / elapsed }'
+}
+
+# Start-up. The first runs warm the page cache and Wine's own services.
+wine "$work/app_start_probe.exe" >/dev/null || true
+wine "$work/bare_window.exe" >/dev/null || true
+echo "start-up to first frame (Wine, Xvfb), median of nine runs:"
+echo "  ours: $(ms "$(median_start_us "$work/app_start_probe.exe")")"
+echo "  bare Win32 window of the same controls: $(ms "$(median_start_us "$work/bare_window.exe")")"
+echo "  Wine's process start to WinMain: $(ms "$(median_start_us "$work/app_start_probe.exe" --no-window)")"
+
+# Idle: the real program, left alone, in a folder of its own; then the bare
+# window updating its clock the same way.
 wine "$work/vipcheckin.exe" >/dev/null 2>&1 &
 sleep 8
-app_pid=$(pgrep -f 'vipcheckin\.exe' | head -n1)
-rss_kib=$(awk '/^VmRSS:/ {print $2}' "/proc/$app_pid/status")
-anon_kib=$(awk '/^RssAnon:/ {print $2}' "/proc/$app_pid/status")
-file_kib=$(awk '/^RssFile:/ {print $2}' "/proc/$app_pid/status")
-printf 'resident memory when idle: %d.%01d MiB (%d KiB: %d KiB anonymous, %d KiB mapped files such as Wine'"'"'s DLLs and fonts)\n' \
-  $((rss_kib / 1024)) $((rss_kib % 1024 * 10 / 1024)) "$rss_kib" "$anon_kib" "$file_kib"
-
-cpu_ns() { cat /proc/"$app_pid"/task/*/schedstat | awk '{sum += $1} END {printf "%d", sum}'; }
-before=$(cpu_ns)
-t0=$(date +%s%N)
-sleep "$idle_seconds"
-after=$(cpu_ns)
-t1=$(date +%s%N)
-awk -v used="$((after - before))" -v elapsed="$((t1 - t0))" 'BEGIN {
-  printf "CPU when idle: %.1f ms in %.1f s = %.4f %% of one core\n", used / 1e6, elapsed / 1e9, 100 * used / elapsed }'
+echo "the program:"
+idle_figures 'vipcheckin\.exe'
+wine "$work/bare_window.exe" --stay >/dev/null 2>&1 &
+sleep 8
+echo "the bare Win32 window (same controls, clock written every second):"
+idle_figures 'bare_window\.exe'
