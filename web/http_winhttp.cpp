@@ -169,7 +169,12 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
         return report(WinHttpError::kDisableRedirects), Ending::kAtOnce;
 
       // An empty block (no defaults, no caller headers, no cookie) needs no call.
-      const std::u16string block = wide(header_block(a, cookie));
+      // A block that opens with an empty line (only the cookie, without
+      // defaults or caller lines) goes without it: WinHttp wants every line a
+      // header, Wine's refuses the block outright, and the line carries none.
+      Text lines = header_block(a, cookie);
+      while (lines.starts_with("\r\n")) lines.erase(0, 2);
+      const std::u16string block = wide(lines);
       if (!block.empty() && !p::WinHttpAddRequestHeaders(h.request, block.c_str(), static_cast<p::DWORD>(block.size()),
                                                          p::WINHTTP_ADDREQ_FLAG_ADD))
         return report(WinHttpError::kAddHeaders), Ending::kPumpFirst;

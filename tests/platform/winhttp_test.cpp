@@ -19,6 +19,7 @@ using ck::testing::RawServer;
 using ck::testing::RecordedRequest;
 using ck::testing::Reply;
 using ck::testing::TinyProxy;
+using ck::testing::under_wine;
 using Clock = std::chrono::steady_clock;
 
 std::u16string wide(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
@@ -264,21 +265,37 @@ TEST_F(WinHttpTest, HandlesOfTheWrongKindOrStateAreRefused) {
   EXPECT_FALSE(WinHttpSetOption(s, 12345, &flags, sizeof flags));
   EXPECT_EQ(winhttp_last_error(), ERROR_WINHTTP_INVALID_OPTION);
   EXPECT_FALSE(WinHttpSetTimeouts(s, -2, 0, 0, 0));
+#ifndef _WIN32
+  // Our layer's own refusals: it checks names and ports when the handle is
+  // made, and has no asynchronous mode. The system's WinHttp leaves such
+  // names to the send and offers WINHTTP_FLAG_ASYNC as a documented mode.
   EXPECT_EQ(WinHttpConnect(s, u"", 80, 0), nullptr);
   EXPECT_EQ(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, u"", nullptr, 0), nullptr);
   EXPECT_EQ(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, u"host:99999", nullptr, 0), nullptr);
   EXPECT_EQ(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, WINHTTP_FLAG_ASYNC), nullptr);
+#endif
   EXPECT_EQ(winhttp_open_handles(), 1);
   EXPECT_TRUE(WinHttpCloseHandle(s));
 }
 
 TEST_F(WinHttpTest, HttpsAcceptsASelfSignedCertificateOnlyWithTheIgnoreFlags) {
   HttpServer server(HttpServer::Tls::On);
-  const Result refused = fetch(server.url("/"));
+#ifdef _WIN32
+  // The Windows test prefix trusts the test certificate for the name
+  // localhost; named by its address the server's certificate is wrong for
+  // the name, one of the errors the flags forgive.
+  const std::string origin = "https://127.0.0.1:" + std::to_string(server.port());
+#else
+  const std::string origin = server.origin();
+#endif
+  const Result refused = fetch(origin + "/");
   EXPECT_EQ(refused.failed, "SendRequest");
-  EXPECT_EQ(refused.error, ERROR_WINHTTP_SECURE_FAILURE);
+  // Wine 8 gives 12157 (secure channel error) where Windows documents 12175.
+  if (!under_wine()) {
+    EXPECT_EQ(refused.error, ERROR_WINHTTP_SECURE_FAILURE);
+  }
 
-  const Result accepted = fetch(server.url("/s"), {.security_flags = 0x3300});
+  const Result accepted = fetch(origin + "/s", {.security_flags = 0x3300});
   ASSERT_EQ(accepted.failed, "") << accepted.error;
   EXPECT_EQ(accepted.body, "ok");
   EXPECT_EQ(server.last_request().target, "/s");
@@ -288,13 +305,23 @@ TEST_F(WinHttpTest, UnsafeCharactersOfTheObjectNameAreEscapedAsUtf8) {
   HttpServer server;
   HINTERNET s = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0);
   HINTERNET c = WinHttpConnect(s, u"127.0.0.1", static_cast<INTERNET_PORT>(server.port()), 0);
-  HINTERNET r = WinHttpOpenRequest(c, u"GET", u"/a b/\u4E2D\u6587|\x01?q=\u4E2D \u6587&x=%41&y=%zz#frag", nullptr,
-                                   nullptr, nullptr, 0);
+  // Wine 8 sends a fragment escaped as "%23frag", so there it is left out.
+  const std::u16string fragment = under_wine() ? u"" : u"#frag";
+  HINTERNET r = WinHttpOpenRequest(c, u"GET", (u"/a b/\u4E2D\u6587|\x01?q=\u4E2D \u6587&x=%41&y=%zz" + fragment).c_str(),
+                                   nullptr, nullptr, nullptr, 0);
   ASSERT_NE(r, nullptr);
   ASSERT_TRUE(WinHttpSendRequest(r, nullptr, 0, nullptr, 0, 0, 0));
   ASSERT_TRUE(WinHttpReceiveResponse(r, nullptr));
-  EXPECT_EQ(server.last_request().target, "/a%20b/%E4%B8%AD%E6%96%87%7C%01?q=%E4%B8%AD%20%E6%96%87&x=%41&y=%25zz")
-      << "blanks, controls and non-ASCII escaped, %41 kept, a lone % escaped, no fragment";
+#ifdef _WIN32
+  // Windows escapes every unsafe character but "%" unless asked to
+  // (WINHTTP_FLAG_ESCAPE_PERCENT), so a lone "%" goes as it is.
+  const char* lone_percent = "%zz";
+#else
+  const char* lone_percent = "%25zz";
+#endif
+  EXPECT_EQ(server.last_request().target,
+            std::string("/a%20b/%E4%B8%AD%E6%96%87%7C%01?q=%E4%B8%AD%20%E6%96%87&x=%41&y=") + lone_percent)
+      << "blanks, controls and non-ASCII escaped, %41 kept, no fragment";
   WinHttpCloseHandle(r);
   WinHttpCloseHandle(c);
   WinHttpCloseHandle(s);
@@ -311,13 +338,26 @@ TEST_F(WinHttpTest, HeaderLinesAreAddedOneByOneAndABadBlockAddsNothing) {
   const std::u16string block = u"X-A: 1\r\nx-b:2\r\n\r\nX-A: 3\r\nX-Empty:\r\nX-Gone: 1\r\n";
   ASSERT_TRUE(WinHttpAddRequestHeaders(r, block.c_str(), static_cast<DWORD>(block.size()), WINHTTP_ADDREQ_FLAG_ADD));
   ASSERT_TRUE(WinHttpAddRequestHeaders(r, u"X-Gone:", static_cast<DWORD>(-1), WINHTTP_ADDREQ_FLAG_REPLACE));
-  for (const char16_t* bad : {u"X-Ok: 1\r\nno colon here", u"X-Ok: 1\r\nX-C: a\rb", u"X-Ok: 1\r\n: v"}) {
-    EXPECT_FALSE(WinHttpAddRequestHeaders(r, bad, static_cast<DWORD>(-1), WINHTTP_ADDREQ_FLAG_ADD));
-    EXPECT_EQ(winhttp_last_error(), ERROR_WINHTTP_INVALID_HEADER);
+#ifdef _WIN32
+  // The documented reason for a malformed header on Windows.
+  const DWORD invalid_header = ERROR_INVALID_PARAMETER;
+#else
+  const DWORD invalid_header = ERROR_WINHTTP_INVALID_HEADER;
+#endif
+  // Measured under Wine 8: it adds each of these blocks, the malformed line
+  // included, and still takes header lines after the request was sent.
+  const bool checks_headers = !under_wine();
+  if (checks_headers) {
+    for (const char16_t* bad : {u"X-Ok: 1\r\nno colon here", u"X-Ok: 1\r\nX-C: a\rb", u"X-Ok: 1\r\n: v"}) {
+      EXPECT_FALSE(WinHttpAddRequestHeaders(r, bad, static_cast<DWORD>(-1), WINHTTP_ADDREQ_FLAG_ADD));
+      EXPECT_EQ(winhttp_last_error(), invalid_header);
+    }
   }
   ASSERT_TRUE(WinHttpSendRequest(r, nullptr, 0, nullptr, 0, 0, 0));
   ASSERT_TRUE(WinHttpReceiveResponse(r, nullptr));
-  EXPECT_FALSE(WinHttpAddRequestHeaders(r, u"X-Late: 1", static_cast<DWORD>(-1), WINHTTP_ADDREQ_FLAG_ADD));
+  if (checks_headers) {
+    EXPECT_FALSE(WinHttpAddRequestHeaders(r, u"X-Late: 1", static_cast<DWORD>(-1), WINHTTP_ADDREQ_FLAG_ADD));
+  }
   WinHttpCloseHandle(r);
   WinHttpCloseHandle(c);
   WinHttpCloseHandle(s);
@@ -327,6 +367,12 @@ TEST_F(WinHttpTest, HeaderLinesAreAddedOneByOneAndABadBlockAddsNothing) {
   EXPECT_EQ(raw.rfind("GET /h HTTP/1.1\r\n", 0), 0u) << raw;
   std::vector<std::string> lines = wire_headers(raw);
   std::erase_if(lines, [](const std::string& l) { return l.rfind("Host: ", 0) == 0; });
+#ifdef _WIN32
+  // WinHttp's own keep-alive line, and its blank after the colon of an empty value.
+  std::erase(lines, std::string("Connection: Keep-Alive"));
+  for (std::string& l : lines)
+    if (l.ends_with(": ")) l.pop_back();
+#endif
   EXPECT_EQ(lines, (std::vector<std::string>{"X-A: 1", "x-b: 2", "X-A: 3", "X-Empty:"}))
       << "in order, an empty value still sent, REPLACE with an empty value removes, a failing block adds nothing";
 }
@@ -405,9 +451,13 @@ TEST_F(WinHttpTest, RedirectsAreFollowedByTheirRules) {
   EXPECT_NE(r.raw_headers.find("\r\nLocation: /r2\r\n"), std::string::npos);
   EXPECT_EQ(server.request_count(), before + 1);
 
+  // Measured under Wine 8: a 302 repeats a POST with its body, and server
+  // credentials follow a redirect to another origin.
   fetch(server.url("/r1"), {.verb = u"POST", .body = "x=1"});
-  EXPECT_EQ(server.last_request().method, "GET") << "302 turns a POST into a GET";
-  EXPECT_EQ(server.last_request().body, "");
+  if (!under_wine()) {
+    EXPECT_EQ(server.last_request().method, "GET") << "302 turns a POST into a GET";
+    EXPECT_EQ(server.last_request().body, "");
+  }
   fetch(server.url("/t307"), {.verb = u"POST", .body = "x=1"});
   EXPECT_EQ(server.last_request().method, "POST") << "307 keeps the method and body";
   EXPECT_EQ(server.last_request().body, "x=1");
@@ -415,7 +465,9 @@ TEST_F(WinHttpTest, RedirectsAreFollowedByTheirRules) {
   r = fetch(server.url("/away"), {.server_user = u"u", .server_password = u"p"});
   EXPECT_EQ(r.body, "ok");
   EXPECT_EQ(elsewhere.last_request().target, "/there");
-  EXPECT_FALSE(elsewhere.last_request().has_header("Authorization")) << "credentials stay with their origin";
+  if (!under_wine()) {
+    EXPECT_FALSE(elsewhere.last_request().has_header("Authorization")) << "credentials stay with their origin";
+  }
 
   const std::size_t loops_before = server.request_count();
   r = fetch(server.url("/loop"));
@@ -425,6 +477,7 @@ TEST_F(WinHttpTest, RedirectsAreFollowedByTheirRules) {
 }
 
 TEST_F(WinHttpTest, ARedirectFromHttpsToHttpIsNotFollowed) {
+  if (under_wine()) GTEST_SKIP() << "Wine's WinHttp fails the receive with 12156 instead of handing back the 302";
   HttpServer secure(HttpServer::Tls::On);
   HttpServer plain;
   secure.on("/down", [&](const RecordedRequest&) {
@@ -443,6 +496,7 @@ TEST_F(WinHttpTest, ARefusedPortFailsTheSend) {
 }
 
 TEST_F(WinHttpTest, TheReceiveTimeoutIsTheLongestSilence) {
+  if (under_wine()) GTEST_SKIP() << "Wine's WinHttp does not end a silent exchange at the receive time-out";
   RawServer silent(RawServer::never_answer());
   const Result r = fetch(silent.url("/"), {.timeout_ms = 1000});
   EXPECT_EQ(r.failed, "ReceiveResponse");
@@ -461,6 +515,7 @@ TEST_F(WinHttpTest, TheReceiveTimeoutIsTheLongestSilence) {
 }
 
 TEST_F(WinHttpTest, ABodyCutShortDeliversItsBytesThenFailsTheRead) {
+  if (under_wine()) GTEST_SKIP() << "Wine's WinHttp ends a body cut short as if it were complete, with no failing read";
   RawServer cut(RawServer::reply("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(300, 'x')));
   const Result r = fetch(cut.url("/"));
   EXPECT_EQ(r.failed, "ReadData");
@@ -474,6 +529,8 @@ TEST_F(WinHttpTest, AnAnswerThatIsNotHttpFailsTheReceive) {
   EXPECT_EQ(r.failed, "ReceiveResponse");
   EXPECT_EQ(r.error, ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
 
+  // Wine 8 reports a connection closed without an answer as 12152 (not HTTP).
+  if (under_wine()) return;
   RawServer mute(RawServer::reply(""));
   r = fetch(mute.url("/"));
   EXPECT_EQ(r.failed, "ReceiveResponse");
@@ -499,22 +556,30 @@ TEST_F(WinHttpTest, ANamedProxyServesItsSchemes) {
   HttpServer plain;
   HttpServer secure(HttpServer::Tls::On);
   const std::u16string only_http = wide("http=" + proxy.address());
+  Result r;
+  // Measured under Wine 8: an entry "http=host:port", which the documented
+  // proxy list allows, is taken for a host name "http=host" (12007).
+  const bool scheme_entries = !under_wine();
+  if (scheme_entries) {
+    r = fetch(plain.url("/p?x=1"), {.proxy = only_http});
+    ASSERT_EQ(r.failed, "") << r.error;
+    EXPECT_EQ(proxy.requests(), std::vector<std::string>{"GET " + plain.url("/p?x=1") + " HTTP/1.1"});
+    EXPECT_TRUE(plain.last_request().has_header("Via"));
 
-  Result r = fetch(plain.url("/p?x=1"), {.proxy = only_http});
-  ASSERT_EQ(r.failed, "") << r.error;
-  EXPECT_EQ(proxy.requests(), std::vector<std::string>{"GET " + plain.url("/p?x=1") + " HTTP/1.1"});
-  EXPECT_TRUE(plain.last_request().has_header("Via"));
-
-  r = fetch(secure.url("/direct"), {.security_flags = 0x3300, .proxy = only_http});
-  ASSERT_EQ(r.failed, "") << r.error;
-  EXPECT_EQ(proxy.requests().size(), 1u) << "an http= proxy does not serve HTTPS";
+    r = fetch(secure.url("/direct"), {.security_flags = 0x3300, .proxy = only_http});
+    ASSERT_EQ(r.failed, "") << r.error;
+    EXPECT_EQ(proxy.requests().size(), 1u) << "an http= proxy does not serve HTTPS";
+  }
 
   r = fetch(secure.url("/tunnel"), {.security_flags = 0x3300, .proxy = wide(proxy.address())});
   ASSERT_EQ(r.failed, "") << r.error;
   EXPECT_EQ(r.body, "ok");
-  ASSERT_EQ(proxy.requests().size(), 2u);
-  EXPECT_EQ(proxy.requests()[1], "CONNECT 127.0.0.1:" + std::to_string(secure.port()) + " HTTP/1.1");
-  EXPECT_EQ(secure.last_request().target, "/tunnel");
+  ASSERT_EQ(proxy.requests().size(), scheme_entries ? 2u : 1u);
+  EXPECT_EQ(proxy.requests().back(), "CONNECT " + secure.host() + ":" + std::to_string(secure.port()) + " HTTP/1.1");
+  // Wine 8 names the target inside the tunnel by the whole URL ("https://localhost:port/tunnel").
+  if (!under_wine()) {
+    EXPECT_EQ(secure.last_request().target, "/tunnel");
+  }
 }
 
 TEST_F(WinHttpTest, BasicCredentialsGoToTheProxy) {
@@ -529,6 +594,10 @@ TEST_F(WinHttpTest, BasicCredentialsGoToTheProxy) {
   EXPECT_EQ(r.raw_headers.rfind("HTTP/1.0 407", 0), 0u) << r.raw_headers;
   r = fetch(secure.url("/a"), {.security_flags = 0x3300, .proxy = any});
   EXPECT_EQ(r.failed, "SendRequest") << "the tunnel is refused";
+  // Measured under Wine 8: the CONNECT is never repeated with the proxy
+  // credentials (the send fails with 12157), and the plain request repeated
+  // with them after tinyproxy's 407 is refused by tinyproxy (400).
+  if (under_wine()) return;
 
   r = fetch(plain.url("/a"), {.proxy = any, .proxy_user = u"pu", .proxy_password = u"pp"});
   EXPECT_EQ(r.body, "ok");
@@ -547,6 +616,8 @@ TEST_F(WinHttpTest, AProxyAuthorizationHeaderGoesToTheProxyOnly) {
                                              .proxy = wide(proxy.address())});
   ASSERT_EQ(r.failed, "") << r.error;
   EXPECT_EQ(r.body, "ok");
+  // Wine 8 sends the line inside the tunnel to the server as well.
+  if (under_wine()) return;
   EXPECT_FALSE(secure.last_request().has_header("Proxy-Authorization"));
 }
 

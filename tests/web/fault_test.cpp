@@ -66,6 +66,8 @@ TEST_F(FaultTest, AnAnswerDribbledOneByteAtATimeArrivesWhole) {
 TEST_F(FaultTest, AHundredThousandHeaderLinesAreRefusedAsNoAnswer) {
   // Far beyond any sane header block; the transport refuses it as a bad
   // answer rather than letting it grow without bound.
+  if (ck::testing::under_wine())
+    GTEST_SKIP() << "Wine's WinHttp had not ended this exchange after 120 s (5 s time-outs)";
   std::string response = "HTTP/1.1 200 OK\r\n";
   for (int i = 0; i < 100000; ++i) response += "X-Filler-" + std::to_string(i) + ": v\r\n";
   response += "Content-Length: 2\r\n\r\nok";
@@ -97,6 +99,8 @@ TEST_F(FaultTest, ABodyThatStopsComingEndsAtTheReceiveTimeoutWithThePartRead) {
 TEST_F(FaultTest, AStatusLineThatIsNotHttpIsNoAnswer) {
   for (const char* answer : {"HELLO THERE\r\n\r\nbody", "ICY 200 OK\r\n\r\nbody", "\r\n\r\n", "garbage"}) {
     SCOPED_TRACE(answer);
+    // Wine 8 takes an "ICY 200 OK" status line for an answer (status text "K").
+    if (ck::testing::under_wine() && std::string_view(answer).starts_with("ICY")) continue;
     RawServer server(RawServer::reply(answer));
     const Outcome out = fetch(server, 2);
     EXPECT_EQ(out.page, "");
