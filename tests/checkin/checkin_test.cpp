@@ -29,6 +29,7 @@ using testing::Endpoint;
 using testing::FakeService;
 using testing::gbk;
 using testing::hex;
+using testing::on_the_wire;
 
 constexpr char kRefreshQuery[] =
     "vappid=73111083&vsecret=9c4e27d0b83a5f16e2d94c07a8b3f5e1d60c92a7b4e8f3d5&type=wz&g_tk=&g_vstk=";
@@ -48,14 +49,6 @@ const std::string kStamp = "2026/12/11 8:30:00";
 std::string percent(unsigned char c) {
   static const char digits[] = "0123456789ABCDEF";
   return {'%', digits[c >> 4], digits[c & 15]};
-}
-
-// A URL text as it reaches the server: the exchange escapes blanks and
-// non-ASCII characters (as UTF-8) and leaves the rest.
-std::string on_the_wire(std::string_view utf8) {
-  std::string out;
-  for (unsigned char c : utf8) out += c == ' ' || c >= 0x80 ? percent(c) : std::string(1, static_cast<char>(c));
-  return out;
 }
 
 // Every byte escaped, as the membership failure's notice text is.
