@@ -503,4 +503,12 @@ std::vector<std::string> wire_headers(const std::string& raw, bool with_host) {
   return lines;
 }
 
+std::vector<std::string> callers_headers(const std::string& raw) {
+  std::vector<std::string> lines = wire_headers(raw, false);
+#ifdef _WIN32
+  if (!lines.empty() && lines.back() == "Connection: Keep-Alive") lines.pop_back();
+#endif
+  return lines;
+}
+
 }  // namespace ck::testing

@@ -47,6 +47,13 @@ using Handler = std::function<Reply(const RecordedRequest&)>;
 // when `with_host` is false.
 std::vector<std::string> wire_headers(const std::string& raw, bool with_host = true);
 
+// The header lines an exchange's caller chose, without the Host line: on
+// Windows WinHttp and its request object end every request with a
+// "Connection: Keep-Alive" line of their own, which no setting of the
+// exchanges keeps out; that line is left out there (the exchanges never
+// reuse a connection).
+std::vector<std::string> callers_headers(const std::string& raw);
+
 // A port that nothing listens on (it was free a moment ago).
 int unused_port();
 

@@ -28,18 +28,6 @@ using platform::WinHttpRequest;
 
 std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// The header lines of a raw request, without the Host line.
-// WinHttp's object on Windows ends every request with a "Connection:
-// Keep-Alive" line of its own, which no setting of the exchange's keeps out;
-// that line is left out here (the exchange never reuses the connection).
-std::vector<std::string> wire_headers(const std::string& raw) {
-  std::vector<std::string> lines = testing::wire_headers(raw, false);
-#ifdef _WIN32
-  if (!lines.empty() && lines.back() == "Connection: Keep-Alive") lines.pop_back();
-#endif
-  return lines;
-}
-
 constexpr const char* kDefaultAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 
 class HttpComTest : public ck::testing::BalancedTest {
@@ -73,7 +61,7 @@ TEST_F(HttpComTest, ThePostOfTheSessionRefreshSendsItsHeadersInOrder) {
   ASSERT_EQ(server.raw_requests().size(), 1u);
   const std::string raw = server.raw_requests()[0];
   EXPECT_EQ(raw.rfind("POST /user/auth_refresh?vstk=1 HTTP/1.1\r\n", 0), 0u) << raw;
-  EXPECT_EQ(wire_headers(raw),
+  EXPECT_EQ(testing::callers_headers(raw),
             (std::vector<std::string>{"Cookie: a=1; s=1", "User-Agent: Agent/1.0", "Accept: */*", "Referer: " + url,
                                       "Accept-Language: zh-cn", "Content-Type: application/x-www-form-urlencoded",
                                       "Content-Length: 0"}));

@@ -28,18 +28,6 @@ using ck::testing::Reply;
 using ck::testing::TinyProxy;
 using platform::WinHttpCall;
 
-// The header lines of a raw request, without the Host line. WinHttp on
-// Windows ends every HTTP/1.1 request with a "Connection: Keep-Alive" line of
-// its own, which no option of the exchange's keeps out; that line is left out
-// here (the exchange never reuses the connection anyway).
-std::vector<std::string> wire_headers(const std::string& raw) {
-  std::vector<std::string> lines = testing::wire_headers(raw, false);
-#ifdef _WIN32
-  if (!lines.empty() && lines.back() == "Connection: Keep-Alive") lines.pop_back();
-#endif
-  return lines;
-}
-
 // The Connection header a caller's keep-alive line leaves on the wire: none
 // here, WinHttp's own "Keep-Alive" (capital K, not the caller's) on Windows.
 void expect_no_callers_keep_alive(const RecordedRequest& r) {
@@ -81,7 +69,7 @@ TEST_F(HttpWinhttpTest, AGetWithACookieSendsTheDefaultBlockAndMergesTheAnswer) {
   ASSERT_EQ(server.raw_requests().size(), 1u);
   const std::string raw = server.raw_requests()[0];
   EXPECT_EQ(raw.rfind("GET /task?x=1 HTTP/1.1\r\n", 0), 0u) << raw;
-  EXPECT_EQ(wire_headers(raw),
+  EXPECT_EQ(testing::callers_headers(raw),
             (std::vector<std::string>{"User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)",
                                       "Accept: text/html, application/xhtml+xml, */*", "Accept-Encoding: gbk, GB2312",
                                       "Accept-Language: zh-cn", "Cache-Control: no-cache", "Cookie: a=1; b=2"}));
