@@ -6,27 +6,16 @@
 // WinMain is reached: the part of the figure that is Wine's process start.
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/win32/main_window.h"
+#include "first_frame_win32.h"
 #include "platform/win32gui/win32_message_pump.h"
-
-namespace {
-
-long long realtime_ns() {
-  FILETIME now{};
-  ::GetSystemTimePreciseAsFileTime(&now);
-  const long long ticks = (static_cast<long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  return (ticks - 116444736000000000LL) * 100;  // 100-ns ticks since 1601
-}
-
-}  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
   // The reference: Wine's own start of a process, up to its WinMain.
   if (std::strstr(command_line, "--no-window")) {
-    std::printf("first_frame_ns %lld\n", realtime_ns());
+    ck::bench::print_time(ck::bench::realtime_ns());
     return 0;
   }
   ::SetProcessDPIAware();
@@ -34,18 +23,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
   ck::MainWindow window;
   if (!window.handle()) return 1;
   window.show(SW_SHOWNORMAL);
-  // The first frame is on screen once the queue has run dry: paint messages
-  // come only when nothing else waits, so by then every control has drawn.
-  MSG message;
-  for (;;) {
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&message);
-      ::DispatchMessageW(&message);
-    }
-    if (::GetQueueStatus(QS_PAINT) == 0) break;
-  }
-  ::GdiFlush();
-  std::printf("first_frame_ns %lld\n", realtime_ns());
-  std::fflush(stdout);
+  ck::bench::print_first_frame();
   return 0;
 }

@@ -8,20 +8,14 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <cstdio>
 #include <cstring>
 #include <cwchar>
+
+#include "first_frame_win32.h"
 
 namespace {
 
 HWND status_bar, label;
-
-long long realtime_ns() {
-  FILETIME now{};
-  ::GetSystemTimePreciseAsFileTime(&now);
-  const long long ticks = (static_cast<long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  return (ticks - 116444736000000000LL) * 100;
-}
 
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_TIMER) {
@@ -89,15 +83,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
     }
     return 0;
   }
-  for (;;) {
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&message);
-      ::DispatchMessageW(&message);
-    }
-    if (::GetQueueStatus(QS_PAINT) == 0) break;
-  }
-  ::GdiFlush();
-  std::printf("first_frame_ns %lld\n", realtime_ns());
-  std::fflush(stdout);
+  ck::bench::print_first_frame();
   return 0;
 }
