@@ -8,44 +8,10 @@
 #include <random>
 
 #include "platform/codepage.h"
-#include "platform/files_seam.h"
+#include "platform/files_native.h"
 
 namespace ck::platform {
 namespace {
-
-// The plain mapping of a path text, without regard to the program's folder.
-std::filesystem::path plain_native_path(std::string_view path_text) {
-  std::string utf8 = gbk_to_utf8_edge(path_text);
-  // After the conversion a 0x5C byte can only be a backslash: in GBK it may
-  // also be the second byte of a character.
-  for (char& c : utf8) {
-    if (c == '\\') c = '/';
-  }
-  return std::filesystem::path(utf8);
-}
-
-struct Folder {
-  std::filesystem::path native;
-  Text text;
-};
-
-Folder executable_folder() {
-  static const Folder folder = [] {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return Folder{};
-    Text text = path_text(exe.parent_path());
-    while (!text.empty() && text.back() == '\\') text.pop_back();
-    return Folder{exe.parent_path(), std::move(text)};
-  }();
-  return folder;
-}
-
-Folder program_folder() {
-  if (const ScopedProgramDirectory::Folder* set = program_directory_override())
-    return Folder{set->native.value_or(plain_native_path(set->text)), set->text};
-  return executable_folder();
-}
 
 // The file a write lands in: the path itself or, for a symbolic link, the
 // file at the end of its chain of links (which need not exist yet).
@@ -96,29 +62,27 @@ void sync_directory(const std::filesystem::path& directory) {
 
 }  // namespace
 
-std::filesystem::path native_path(std::string_view path_text) {
-  // The text of a folder GBK cannot spell does not map back to it by itself;
-  // it stands for the program's folder, and what follows is inside it.
-  const Folder folder = program_folder();
-  if (!folder.native.empty() && plain_native_path(folder.text) != folder.native &&
-      path_text.substr(0, folder.text.size()) == folder.text) {
-    const std::string_view rest = path_text.substr(folder.text.size());
-    if (rest.empty()) return folder.native;
-    if (rest.front() == '\\') return folder.native / plain_native_path(rest).relative_path();
+namespace native {
+
+std::filesystem::path plain_path(std::string_view path_text) {
+  std::string utf8 = gbk_to_utf8_edge(path_text);
+  // After the conversion a 0x5C byte can only be a backslash: in GBK it may
+  // also be the second byte of a character.
+  for (char& c : utf8) {
+    if (c == '\\') c = '/';
   }
-  return plain_native_path(path_text);
+  return std::filesystem::path(utf8);
 }
 
-Text path_text(const std::filesystem::path& path) {
-  Text text = utf8_to_gbk_edge(path.string());
-  // A GBK second byte is 0x40 or above, so every 0x2F is a separator.
-  for (char& c : text) {
-    if (c == '/') c = '\\';
-  }
-  return text;
+Text plain_text(const std::filesystem::path& path) { return utf8_to_gbk_edge(path.string()); }
+
+std::filesystem::path executable_folder() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : exe.parent_path();
 }
 
-Text program_directory() { return program_folder().text; }
+}  // namespace native
 
 
 std::optional<Bytes> read_file_or_missing(std::string_view path_text) {

@@ -12,62 +12,14 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "platform/files_seam.h"
+#include "platform/files_native.h"
 
 namespace ck::platform {
 namespace {
 
-struct Folder {
-  std::filesystem::path native;
-  Text text;
-};
-
 std::wstring to_wide(std::u16string_view units) { return std::wstring(units.begin(), units.end()); }
 
 std::u16string to_u16(std::wstring_view units) { return std::u16string(units.begin(), units.end()); }
-
-// The plain mapping of a path text: GBK through code page 936; "/" and "\"
-// both separate names.
-std::filesystem::path plain_native_path(std::string_view path_text) {
-  std::wstring name = to_wide(ansi_to_wide(path_text));
-  for (wchar_t& c : name) {
-    if (c == L'/') c = L'\\';
-  }
-  return std::filesystem::path(name);
-}
-
-Text folder_text(const std::filesystem::path& native) {
-  Text text = path_text(native);
-  while (!text.empty() && text.back() == '\\') text.pop_back();
-  return text;
-}
-
-// The executable's folder, from the module's full name (which may be longer
-// than MAX_PATH: the buffer grows until the name fits).
-const Folder& executable_folder() {
-  static const Folder folder = [] {
-    std::wstring name(MAX_PATH, L'\0');
-    for (;;) {
-      const DWORD n = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-      if (n == 0) return Folder{};
-      if (n < name.size()) {
-        name.resize(n);
-        break;
-      }
-      if (name.size() >= 32768) return Folder{};
-      name.resize(name.size() * 2);
-    }
-    const std::filesystem::path exe(name);
-    return Folder{exe.parent_path(), folder_text(exe.parent_path())};
-  }();
-  return folder;
-}
-
-Folder program_folder() {
-  if (const ScopedProgramDirectory::Folder* set = program_directory_override())
-    return Folder{set->native.value_or(plain_native_path(set->text)), set->text};
-  return executable_folder();
-}
 
 // The file a write lands in: for a symbolic link, the file it leads to, so
 // the link stays a link.
@@ -191,29 +143,37 @@ class ExistingAccess {
 
 }  // namespace
 
-std::filesystem::path native_path(std::string_view path_text) {
-  // The text of a folder GBK cannot spell does not map back to it by itself;
-  // it stands for the program's folder, and what follows is inside it.
-  const Folder folder = program_folder();
-  if (!folder.native.empty() && plain_native_path(folder.text) != folder.native &&
-      path_text.substr(0, folder.text.size()) == folder.text) {
-    const std::string_view rest = path_text.substr(folder.text.size());
-    if (rest.empty()) return folder.native;
-    if (rest.front() == '\\') return folder.native / plain_native_path(rest.substr(1));
+namespace native {
+
+// GBK through code page 936; "/" and "\" both separate names.
+std::filesystem::path plain_path(std::string_view path_text) {
+  std::wstring name = to_wide(ansi_to_wide(path_text));
+  for (wchar_t& c : name) {
+    if (c == L'/') c = L'\\';
   }
-  return plain_native_path(path_text);
+  return std::filesystem::path(name);
 }
 
-Text path_text(const std::filesystem::path& path) {
-  Text text = wide_to_ansi(to_u16(path.native()));
-  // A GBK second byte is 0x40 or above, so every 0x2F is a separator.
-  for (char& c : text) {
-    if (c == '/') c = '\\';
+Text plain_text(const std::filesystem::path& path) { return wide_to_ansi(to_u16(path.native())); }
+
+// From the module's full name, which may be longer than MAX_PATH: the buffer
+// grows until the name fits.
+std::filesystem::path executable_folder() {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0) return {};
+    if (n < name.size()) {
+      name.resize(n);
+      break;
+    }
+    if (name.size() >= 32768) return {};
+    name.resize(name.size() * 2);
   }
-  return text;
+  return std::filesystem::path(name).parent_path();
 }
 
-Text program_directory() { return program_folder().text; }
+}  // namespace native
 
 std::optional<Bytes> read_file_or_missing(std::string_view path_text) {
   const std::filesystem::path path = native_path(path_text);
