@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,11 @@ std::u16string utf8_to_wide(std::string_view utf8);   // UTF-16 of UTF-8 (whole 
 Text wide_to_ansi(std::u16string_view wide);          // Text from COM string, "?" for the unrepresentable
 std::string gbk_to_utf8_edge(std::string_view text);  // GBK -> UTF-8 (Qt, file names, libcurl)
 Text utf8_to_gbk_edge(std::string_view utf8);         // UTF-8 -> GBK, "?" for the unrepresentable
+
+// UTF-16 as bytes of code page 936 or 65001, every unit kept (zeros too),
+// "?" for what GBK cannot spell; nullopt when the text is too long for one
+// call of WideCharToMultiByte.
+std::optional<std::string> wide_to_code_page(unsigned code_page, std::u16string_view wide);
 
 // One of the system's own non-ASCII literals, written in UTF-8 source,
 // as GBK Text. Callers convert once and keep the result.

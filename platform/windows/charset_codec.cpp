@@ -73,16 +73,8 @@ std::optional<std::u16string> decode_code_page(unsigned code_page, std::string_v
 
 std::optional<std::string> encode_code_page(unsigned code_page, std::u16string_view text) {
   if (text.empty()) return std::string();
+  if (code_page == CP_UTF8 || code_page == CP_GBK) return wide_to_code_page(code_page, text);
   if (text.size() > static_cast<std::size_t>(INT_MAX / 4)) return std::nullopt;
-  if (code_page == CP_GBK || code_page == CP_UTF8) {
-    const int len = static_cast<int>(text.size());
-    std::string out(text.size() * 3, '\0');  // never more than three bytes a unit
-    const int n =
-        WideCharToMultiByte(code_page, 0, text.data(), len, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
-    if (n <= 0) return std::nullopt;
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-  }
   if (code_page == kAscii) {
     std::string out;
     out.reserve(text.size());
