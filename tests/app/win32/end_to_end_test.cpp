@@ -40,7 +40,9 @@ using testing::Endpoint;
 using testing::gbk;
 using testing::hex;
 
-constexpr char kFakeStart[] = "@2026-12-11 23:59:40";  // a faked start under Wine takes 5 to 8 s
+// A faked start under Wine takes 5 to 8 s on a quiet machine; half a minute
+// leaves room for a loaded one.
+constexpr char kFakeStart[] = "@2026-12-11 23:59:30";
 
 // The run's stamp at midnight in the locale's pictures.
 testing::RunStamp run_stamp() {
