@@ -1,5 +1,6 @@
 // The program's folder and the mapping between path texts and native paths,
-// the same on every platform over each platform's plain mapping.
+// the same on every platform over each platform's plain mapping; and what
+// the file calls share.
 #include "platform/files.h"
 
 #include "platform/files_native.h"
@@ -55,5 +56,10 @@ Text path_text(const std::filesystem::path& path) {
 }
 
 Text program_directory() { return program_folder().text; }
+
+Bytes read_whole_file(std::string_view path_text) {
+  std::optional<Bytes> bytes = read_file_or_missing(path_text);
+  return bytes ? std::move(*bytes) : Bytes();
+}
 
 }  // namespace ck::platform

@@ -199,11 +199,6 @@ std::optional<Bytes> read_file_or_missing(std::string_view path_text) {
   return bytes;
 }
 
-Bytes read_whole_file(std::string_view path_text) {
-  std::optional<Bytes> bytes = read_file_or_missing(path_text);
-  return bytes ? std::move(*bytes) : Bytes();
-}
-
 bool write_whole_file(std::string_view path_text, const Bytes& bytes, FileAccess access) {
   const std::filesystem::path named = native_path(path_text);
   if (named.empty() || !named.has_filename()) return false;
