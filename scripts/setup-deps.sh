@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, only those missing.
-# Safe to run again; uses sudo when not run as root.
+# Installs the Debian packages the project needs, and any named as
+# arguments (scripts/setup-windows-deps.sh adds the Windows build's), only
+# those missing. Safe to run again; uses sudo when not run as root.
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,7 @@ packages=(
   qt6-base-dev libcurl4-openssl-dev libpcre2-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   openssl curl python3 tinyproxy faketime xvfb xauth fonts-noto-cjk iproute2
+  "$@"
 )
 
 missing=()

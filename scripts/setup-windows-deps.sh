@@ -5,26 +5,10 @@
 # Chinese names). Safe to run again; uses sudo when not run as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup-deps.sh
+./scripts/setup-deps.sh wine wine64 g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest locales
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-
-packages=(
-  wine wine64 g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest
-  xvfb xauth locales faketime
-)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
 
 have_locales=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z')
 if ! grep -qx 'zh_cn.utf8' <<<"$have_locales" || ! grep -qx 'en_us.utf8' <<<"$have_locales"; then
