@@ -7,7 +7,8 @@
 # the test build has them, so the whole-run benchmark can reach the fake
 # service. That benchmark runs in a network namespace of its own where it
 # can (as root, or with unprivileged user namespaces), so the fixed loopback
-# ports cannot clash with tests running at the same time.
+# ports cannot clash with tests running at the same time. As in the test
+# build, the program trusts the tests' own certificate authority.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/performance.md}
@@ -16,7 +17,9 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
+./scripts/make-test-ca.sh build-bench/test-ca
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCK_BUILD_TESTS=ON "${launcher[@]}" \
+  -DCK_TEST_CA_FILE="$PWD/build-bench/test-ca/ca.pem" \
   -DSESSION_REFRESH_ORIGIN=https://127.0.0.1:28311 -DMEMBERSHIP_TASK_ORIGIN=https://127.0.0.1:28311 \
   -DMOBILE_CHECKIN_ORIGIN=http://127.0.0.1:28312 -DSERVICE_DOMAIN=m.video.test \
   -DPUSH_ENDPOINT_BASE=https://127.0.0.1:28313/push/ >/dev/null

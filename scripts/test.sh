@@ -5,7 +5,9 @@
 # test process has a network namespace of its own (tests/support/netns-run),
 # so those ports are private to it. Warnings are errors here. With
 # --sanitize, the same suite in an AddressSanitizer + UndefinedBehaviorSanitizer
-# build (folder build-asan).
+# build (folder build-asan). The build's program trusts a certificate
+# authority of its own (scripts/make-test-ca.sh), which signs the tests'
+# HTTPS servers; the program built by ./scripts/run.sh has no such thing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
@@ -29,6 +31,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 fi
 
-cmake -S . -B "$build" -G Ninja "${flags[@]}" "${origins[@]}"
+./scripts/make-test-ca.sh "$build/test-ca"
+cmake -S . -B "$build" -G Ninja "${flags[@]}" "${origins[@]}" -DCK_TEST_CA_FILE="$PWD/$build/test-ca/ca.pem"
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j2

@@ -3,7 +3,8 @@
 #   wine-run.sh BUILD_DIR PROGRAM.exe [ARGS...]
 # On first use it makes the prefix BUILD_DIR/wineprefix on the real clock
 # and settles it, and puts the test certificate (BUILD_DIR/test-tls, made
-# here, naming localhost) among the prefix's trusted roots. Beside the
+# here, naming localhost) among the prefix's trusted roots; a second one of
+# the same name stays untrusted. Beside the
 # program it runs tests/windows/host_helper.py, which gives the Windows
 # tests TLS fronts and tinyproxy, and names its port in CK_HOST_HELPER_PORT.
 # The Windows locale comes from CK_WINE_LANG (default zh_CN.UTF-8, ANSI
@@ -47,6 +48,13 @@ tls="$build/test-tls"
       -keyout "$tls/key.pem" -out "$tls/cert.pem" >/dev/null 2>&1
     openssl x509 -in "$tls/cert.pem" -outform DER -out "$tls/cert.der"
   fi
+  if [ ! -f "$tls/untrusted-key.pem" ]; then
+    # The same name and dates, but never trusted: the server a program that
+    # checks certificates must refuse.
+    faketime -f "-400d" openssl req -x509 -newkey rsa:2048 -nodes -days 3650 \
+      -subj /CN=localhost -addext subjectAltName=DNS:localhost \
+      -keyout "$tls/untrusted-key.pem" -out "$tls/untrusted-cert.pem" >/dev/null 2>&1
+  fi
   if [ ! -f "$WINEPREFIX/.ck-trusted" ] && [ -f "$build/tests/trust_root.exe" ]; then
     wine "$build/tests/trust_root.exe" "Z:${tls//\//\\}\\cert.der"
     wineserver -w
@@ -55,7 +63,8 @@ tls="$build/test-tls"
 ) 9>"$build/wineprefix.lock"
 
 helper_dir=$(mktemp -d)
-python3 "$here/tests/windows/host_helper.py" "$tls/cert.pem" "$tls/key.pem" "$helper_dir/port" &
+python3 "$here/tests/windows/host_helper.py" "$tls/cert.pem" "$tls/key.pem" "$helper_dir/port" \
+  "$tls/untrusted-cert.pem" "$tls/untrusted-key.pem" &
 helper=$!
 cleanup() {
   # The run's own server goes with it (it would linger a few seconds).

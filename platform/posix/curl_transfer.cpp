@@ -214,6 +214,11 @@ struct CurlTransfer::Impl {
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, s.verify_peer ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, s.verify_host ? 2L : 0L);
+#ifdef CK_TEST_CA_FILE
+    // A test build trusts its own authority alone (see CMakeLists.txt).
+    curl_easy_setopt(e, CURLOPT_CAINFO, CK_TEST_CA_FILE);
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+#endif
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl_easy_setopt(e, CURLOPT_PROXYHEADER, proxy_headers);
     curl_easy_setopt(e, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);

@@ -279,13 +279,14 @@ TEST_F(WinHttpTest, HandlesOfTheWrongKindOrStateAreRefused) {
 }
 
 TEST_F(WinHttpTest, HttpsAcceptsASelfSignedCertificateOnlyWithTheIgnoreFlags) {
-  HttpServer server(HttpServer::Tls::On);
 #ifdef _WIN32
   // The Windows test prefix trusts the test certificate for the name
   // localhost; named by its address the server's certificate is wrong for
   // the name, one of the errors the flags forgive.
+  HttpServer server(HttpServer::Tls::On);
   const std::string origin = "https://127.0.0.1:" + std::to_string(server.port());
 #else
+  HttpServer server(HttpServer::Tls::Untrusted);
   const std::string origin = server.origin();
 #endif
   const Result refused = fetch(origin + "/");

@@ -209,7 +209,7 @@ struct FakeService::Impl {
     s.server = std::make_unique<httplib::Server>();
 #else
     if (where.tls) {
-      const TlsFiles& files = tls_files();
+      const TlsFiles& files = options.trusted_certificate ? tls_files() : untrusted_tls_files();
       s.server = std::make_unique<httplib::SSLServer>(files.certificate.c_str(), files.key.c_str());
     } else {
       s.server = std::make_unique<httplib::Server>();
@@ -228,7 +228,8 @@ struct FakeService::Impl {
 #ifdef _WIN32
     if (where.tls) {
       const int plain = s.server->bind_to_any_port("127.0.0.1");
-      s.tls_front = std::make_unique<HostService>("TLS " + std::to_string(plain) + " " + std::to_string(port));
+      s.tls_front = std::make_unique<HostService>("TLS " + std::to_string(plain) + " " + std::to_string(port) +
+                                                  (options.trusted_certificate ? "" : " untrusted"));
       if (plain <= 0 || !s.tls_front->ok()) {
         failure += "no TLS front on 127.0.0.1:" + std::to_string(port) + " from the Linux side; ";
         return;

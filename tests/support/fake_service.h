@@ -69,6 +69,9 @@ class FakeService {
     // refuse connections while the push endpoint still answers. (Where the
     // push endpoint shares a port with them, they answer 503 instead.)
     bool service_up = true;
+    // false: the HTTPS endpoints present a certificate that does not check
+    // out (an unknown authority), so a program that checks sends nothing.
+    bool trusted_certificate = true;
   };
 
   FakeService();

@@ -16,7 +16,9 @@ namespace ck::testing {
 
 class HostService {
  public:
-  // `command`: "TLS <plain port> [<front port>]" answers the front's port;
+  // `command`: "TLS <plain port> [<front port> [untrusted]]" answers the
+  // front's port (front port 0: any; "untrusted": a self-signed certificate
+  // the prefix does not trust, naming localhost);
   // "PROXY <user or -> <password or ->" answers the port and the log file.
   explicit HostService(const std::string& command);
   ~HostService();

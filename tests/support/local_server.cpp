@@ -121,6 +121,23 @@ int unused_port() {
 
 #ifndef _WIN32
 const TlsFiles& tls_files() {
+  static const TlsFiles files = [] {
+#ifdef CK_TEST_CA_FILE
+    const std::filesystem::path folder = std::filesystem::path(CK_TEST_CA_FILE).parent_path();
+    TlsFiles f{folder / "server.pem", folder / "server-key.pem"};
+    if (!std::filesystem::exists(f.certificate) || !std::filesystem::exists(f.key))
+      ADD_FAILURE() << "no test certificate in " << folder << " (scripts/make-test-ca.sh makes it)";
+    return f;
+#else
+    ADD_FAILURE() << "this build trusts no test certificate authority: configure it with -DCK_TEST_CA_FILE, "
+                     "as scripts/test.sh does";
+    return TlsFiles{};
+#endif
+  }();
+  return files;
+}
+
+const TlsFiles& untrusted_tls_files() {
   static TempDir folder;
   static const TlsFiles files = [] {
     TlsFiles f{folder.path() / "cert.pem", folder.path() / "key.pem"};
@@ -180,12 +197,12 @@ struct HttpServer::Impl {
   }
 };
 
-HttpServer::HttpServer(Tls tls) : impl_(std::make_unique<Impl>()), tls_(tls == Tls::On) {
+HttpServer::HttpServer(Tls tls) : impl_(std::make_unique<Impl>()), tls_(tls != Tls::Off) {
 #ifdef _WIN32
   impl_->server = std::make_unique<httplib::Server>();
 #else
   if (tls_) {
-    const auto& files = tls_files();
+    const auto& files = tls == Tls::On ? tls_files() : untrusted_tls_files();
     impl_->server =
         std::make_unique<httplib::SSLServer>(files.certificate.c_str(), files.key.c_str());
   } else {
@@ -209,7 +226,8 @@ HttpServer::HttpServer(Tls tls) : impl_(std::make_unique<Impl>()), tls_(tls == T
   for (int i = 0; i < 500 && !s.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 #ifdef _WIN32
   if (tls_) {
-    impl_->tls_front = std::make_unique<HostService>("TLS " + std::to_string(port_));
+    impl_->tls_front = std::make_unique<HostService>("TLS " + std::to_string(port_) +
+                                                     (tls == Tls::On ? "" : " 0 untrusted"));
     if (!impl_->tls_front->ok()) {
       ADD_FAILURE() << "no TLS front from the Linux side (run under scripts/wine-run.sh)";
       return;

@@ -57,18 +57,25 @@ std::vector<std::string> callers_headers(const std::string& raw);
 // A port that nothing listens on (it was free a moment ago).
 int unused_port();
 
-// The self-signed certificate and key the HTTPS server uses, made once per
-// test program with the openssl command.
+// The certificates and keys of the HTTPS servers (Linux; on Windows the
+// Linux side's TLS fronts hold them, see host_services.h).
 struct TlsFiles {
   std::filesystem::path certificate;
   std::filesystem::path key;
 };
+// Signed by the test build's own certificate authority for 127.0.0.1 and
+// localhost (scripts/make-test-ca.sh), which the build's program trusts.
 const TlsFiles& tls_files();
+// Self-signed, made once per test program with the openssl command: no
+// build trusts it.
+const TlsFiles& untrusted_tls_files();
 
 // cpp-httplib server. Every path answers 200 "ok" unless a handler is set.
 class HttpServer {
  public:
-  enum class Tls { Off, On };
+  // On: a certificate the build trusts; Untrusted: one that does not check
+  // out (an unknown authority).
+  enum class Tls { Off, On, Untrusted };
   explicit HttpServer(Tls tls = Tls::Off);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;

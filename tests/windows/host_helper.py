@@ -5,15 +5,18 @@ The Windows build has no TLS server library and cannot start tinyproxy, so
 scripts/wine-run.sh starts this helper beside the Wine process. A test opens
 one loopback connection per service and sends one line:
 
-  TLS <plain port> [<front port>]   -> "<front port>": TLS on 127.0.0.1 and
+  TLS <plain port> [<front port> [untrusted]]
+                                    -> "<front port>": TLS on 127.0.0.1 and
                                        ::1, relayed byte for byte to the
-                                       plain server on 127.0.0.1
+                                       plain server on 127.0.0.1; front port
+                                       0 is any; "untrusted" presents the
+                                       certificate the prefix does not trust
   PROXY <user|-> <password|->       -> "<port> <log file>": a tinyproxy
 
 The service stops when the test closes the connection. Failures answer
 "ERROR <reason>".
 
-usage: host_helper.py CERT KEY PORT_FILE
+usage: host_helper.py CERT KEY PORT_FILE UNTRUSTED_CERT UNTRUSTED_KEY
 """
 import os
 import signal
@@ -73,9 +76,10 @@ def accept_loop(listener, context, target, stop):
         threading.Thread(target=relay, args=(context, client, target), daemon=True).start()
 
 
-def tls_front(conn, context, words):
+def tls_front(conn, contexts, words):
     target = int(words[1])
     front = int(words[2]) if len(words) > 2 else 0
+    context = contexts[len(words) > 3 and words[3] == "untrusted"]
     listeners = []
     v4 = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     v4.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -163,7 +167,7 @@ def wait_closed(conn):
         pass
 
 
-def serve(conn, context):
+def serve(conn, contexts):
     try:
         line = b""
         while not line.endswith(b"\n"):
@@ -173,7 +177,7 @@ def serve(conn, context):
             line += chunk
         words = line.decode().split()
         if words and words[0] == "TLS":
-            tls_front(conn, context, words)
+            tls_front(conn, contexts, words)
         elif words and words[0] == "PROXY":
             proxy(conn, words)
         else:
@@ -188,9 +192,12 @@ def serve(conn, context):
 
 
 def main():
-    cert, key, port_file = sys.argv[1:4]
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
+    cert, key, port_file, untrusted_cert, untrusted_key = sys.argv[1:6]
+    contexts = []
+    for c, k in ((cert, key), (untrusted_cert, untrusted_key)):
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(c, k)
+        contexts.append(context)
     control = socket.socket()
     control.bind(("127.0.0.1", 0))
     control.listen(64)
@@ -200,7 +207,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
     while True:
         conn, _ = control.accept()
-        threading.Thread(target=serve, args=(conn, context), daemon=True).start()
+        threading.Thread(target=serve, args=(conn, contexts), daemon=True).start()
 
 
 if __name__ == "__main__":
