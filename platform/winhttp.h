@@ -98,6 +98,36 @@ inline constexpr DWORD ERROR_WINHTTP_INVALID_SERVER_RESPONSE = 12152;
 inline constexpr DWORD ERROR_WINHTTP_INVALID_HEADER = 12153;
 inline constexpr DWORD ERROR_WINHTTP_REDIRECT_FAILED = 12156;
 inline constexpr DWORD ERROR_WINHTTP_SECURE_FAILURE = 12175;
+// The finer reasons Windows may give for a secure connection that failed
+// (Wine's WinHttp gives SECURE_CHANNEL_ERROR where Windows documents
+// SECURE_FAILURE).
+inline constexpr DWORD ERROR_WINHTTP_SECURE_CERT_DATE_INVALID = 12037;
+inline constexpr DWORD ERROR_WINHTTP_SECURE_CERT_CN_INVALID = 12038;
+inline constexpr DWORD ERROR_WINHTTP_SECURE_INVALID_CA = 12045;
+inline constexpr DWORD ERROR_WINHTTP_SECURE_CERT_REV_FAILED = 12057;
+inline constexpr DWORD ERROR_WINHTTP_SECURE_CHANNEL_ERROR = 12157;
+inline constexpr DWORD ERROR_WINHTTP_SECURE_INVALID_CERT = 12169;
+inline constexpr DWORD ERROR_WINHTTP_SECURE_CERT_REVOKED = 12170;
+inline constexpr DWORD ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE = 12179;
+
+// Whether `error` says the server's certificate did not check out, or no
+// secure channel to the server could be set up.
+constexpr bool is_certificate_error(DWORD error) {
+  switch (error) {
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+      return true;
+    default:
+      return false;
+  }
+}
 
 struct URL_COMPONENTS {
   DWORD dwStructSize = 0;

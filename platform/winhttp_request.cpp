@@ -47,6 +47,7 @@ int to_int(long ms) { return static_cast<int>(std::clamp<long>(ms, INT_MIN, INT_
 
 struct WinHttpRequest::State {
   bool perform(const Bytes& body);
+  bool transfer(const Bytes& body);
 
   struct Header {
     std::u16string name;
@@ -71,6 +72,7 @@ struct WinHttpRequest::State {
   long ssl_ignore_flags_ = 0;
   bool redirects_ = true;
   std::optional<Response> response_;
+  long send_error_ = 0;
 };
 
 WinHttpRequest::WinHttpRequest() : state_(std::make_unique<State>()) {}
@@ -154,8 +156,18 @@ bool WinHttpRequest::send(std::u16string_view text) {
 
 bool WinHttpRequest::send(const Bytes& body) { return state_->perform(body); }
 
+long WinHttpRequest::send_error() const { return state_->send_error_; }
+
 bool WinHttpRequest::State::perform(const Bytes& body) {
+  send_error_ = 0;
   if (!opened_ || sent_) return false;
+  // Every later failure is a WinHttp call's; its reason is the send's.
+  const bool ok = transfer(body);
+  if (!ok) send_error_ = static_cast<long>(winhttp_last_error());
+  return ok;
+}
+
+bool WinHttpRequest::State::transfer(const Bytes& body) {
   URL_COMPONENTS c{};
   c.dwStructSize = sizeof c;
   c.dwHostNameLength = c.dwUrlPathLength = c.dwExtraInfoLength = static_cast<DWORD>(-1);

@@ -58,6 +58,10 @@ class WinHttpRequest : public ComObject {
   bool set_request_header(std::u16string_view name, std::u16string_view value);
   bool send(std::u16string_view text = {});
   bool send(const Bytes& body);
+  // Why the last send failed, as a WinHttp error code (platform/winhttp.h;
+  // the system's object gives it in the low 16 bits of its HRESULT), e.g.
+  // ERROR_WINHTTP_SECURE_FAILURE; 0 when it succeeded or gave no such code.
+  long send_error() const;
 
   // After a successful send.
   std::optional<Bytes> response_body() const;

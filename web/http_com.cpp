@@ -5,10 +5,12 @@
 
 #include "platform/codepage.h"
 #include "platform/com.h"
+#include "platform/winhttp.h"
 #include "text/cut.h"
 #include "web/base64.h"
 #include "web/cookies.h"
 #include "web/headers.h"
+#include "web/literals.h"
 #include "web/method.h"
 
 namespace ck {
@@ -17,6 +19,7 @@ namespace {
 namespace p = platform;
 
 constexpr long kMaxTimeoutSeconds = 2147483;  // the largest that fits 32-bit milliseconds
+// Unknown authority, wrong usage, wrong name, bad date.
 constexpr long kSslErrorIgnoreFlags = 0x3300;
 
 struct DefaultHeader {
@@ -57,7 +60,11 @@ Bytes http_request_com(const HttpRequestCom& a) {
     call([&](p::WinHttpRequest& o) { o.set_proxy(p::WinHttpRequest::kProxySettingProxy, p::ansi_to_wide(a.proxy)); });
   call([&](p::WinHttpRequest& o) { o.open(p::ansi_to_wide(method_name(method)), p::ansi_to_wide(a.url), false); });
   if (a.no_redirect) call([&](p::WinHttpRequest& o) { o.set_option(p::WinHttpRequest::kOptionEnableRedirects, 0); });
-  call([&](p::WinHttpRequest& o) { o.set_option(p::WinHttpRequest::kOptionSslErrorIgnoreFlags, kSslErrorIgnoreFlags); });
+  // Set either way. Its failure is not looked at: the default it would
+  // change is 0, so a failed call leaves every certificate checked (Wine's
+  // object answers E_NOTIMPL to the option).
+  const long ignored = a.ignore_certificate_errors ? kSslErrorIgnoreFlags : 0;
+  call([&](p::WinHttpRequest& o) { o.set_option(p::WinHttpRequest::kOptionSslErrorIgnoreFlags, ignored); });
 
   Text own_headers;
   Text& headers = a.request_headers ? *a.request_headers : own_headers;
@@ -94,11 +101,15 @@ Bytes http_request_com(const HttpRequestCom& a) {
     }
   }
 
+  auto sent = [&](p::WinHttpRequest& o, bool ok) {
+    if (!ok && a.certificate_error && p::is_certificate_error(static_cast<p::DWORD>(o.send_error())))
+      *a.certificate_error = literals::winhttp_error(literals::WinHttpError::kSendRequest);
+  };
   if (!a.body_bytes.empty()) {
     const Bytes body(a.body_bytes.begin(), a.body_bytes.end());
-    call([&](p::WinHttpRequest& o) { o.send(body); });
+    call([&](p::WinHttpRequest& o) { sent(o, o.send(body)); });
   } else {
-    call([&](p::WinHttpRequest& o) { o.send(p::ansi_to_wide(a.body_text)); });
+    call([&](p::WinHttpRequest& o) { sent(o, o.send(p::ansi_to_wide(a.body_text))); });
   }
 
   Bytes body;

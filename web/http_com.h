@@ -1,7 +1,9 @@
 // One HTTP or HTTPS exchange through the WinHttp request object: default
 // and caller headers, the cookie header, optional proxy credentials, the
 // body; back come the response body, headers, status code and the updated
-// cookies. Failures are silent: the caller sees an empty body or status 0.
+// cookies. Failures are silent (the caller sees an empty body or status 0),
+// but for a certificate that does not check out, which `certificate_error`
+// names.
 //
 //   Bytes answer = http_request_com({.url = url, .method = 1, .cookie = &cookie,
 //                                    .request_headers = &headers});
@@ -42,6 +44,15 @@ struct HttpRequestCom {
   bool merge_response_cookies = true;
   bool add_default_headers = true;
   bool normalize_headers = true;
+  // Brings back the certificate-error flags (unknown authority, wrong usage,
+  // wrong name, bad date): a certificate that does not check out is taken.
+  // Off, an HTTPS server's certificate must check out against the system's
+  // trusted roots.
+  bool ignore_certificate_errors = false;
+  // Out, written only when Send fails because the server's certificate did
+  // not check out (or no secure channel could be made): the send step's
+  // error text, as the WinHttp exchange words it ("711 发送请求失败!").
+  Text* certificate_error = nullptr;
 };
 
 // The response body; empty when there is none. When no request object can

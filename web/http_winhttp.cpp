@@ -25,6 +25,11 @@ namespace p = platform;
 // at the largest that fits instead of overflowing.
 constexpr int kMaxTimeoutSeconds = 2147483;
 
+// Unknown authority, wrong usage, wrong name, bad date.
+constexpr p::DWORD kIgnoreCertificateErrors =
+    p::SECURITY_FLAG_IGNORE_UNKNOWN_CA | p::SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE |
+    p::SECURITY_FLAG_IGNORE_CERT_CN_INVALID | p::SECURITY_FLAG_IGNORE_CERT_DATE_INVALID;
+
 struct DefaultHeader {
   std::string_view searched;
   std::string_view line;
@@ -111,6 +116,12 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
     auto report = [&](WinHttpError error) {
       if (a.status_text) *a.status_text = literals::winhttp_error(error);
     };
+    // A network step's failure; one for the certificate is named apart.
+    auto report_network = [&](WinHttpError error) {
+      report(error);
+      if (a.certificate_error && p::is_certificate_error(p::winhttp_last_error()))
+        *a.certificate_error = literals::winhttp_error(error);
+    };
     ending = [&] {
       if (!p::WinHttpCheckPlatform()) return report(WinHttpError::kNotSupported), Ending::kPumpFirst;
 
@@ -155,8 +166,10 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
                                     wide(a.proxy_user).c_str(), wide(a.proxy_password).c_str(), nullptr))
         return report(WinHttpError::kCredentials), Ending::kAtOnce;
 
-      // Certificate errors are ignored, for plain HTTP requests too.
-      if (!set_dword_option(h.request, p::WINHTTP_OPTION_SECURITY_FLAGS, 0x3300))
+      // Set for plain HTTP requests too; certificate errors are ignored only
+      // when the caller asks for it.
+      if (!set_dword_option(h.request, p::WINHTTP_OPTION_SECURITY_FLAGS,
+                            a.ignore_certificate_errors ? kIgnoreCertificateErrors : 0))
         return report(WinHttpError::kSecurityFlags), Ending::kAtOnce;
       // Without a cookie of the caller's, WinHttp adds none of its own. With
       // one, WinHttp's cookie handling stays at its default: the caller's
@@ -185,9 +198,9 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
                                                                 a.body_text.size());
       const auto body_size = static_cast<p::DWORD>(body.size());
       if (!p::WinHttpSendRequest(h.request, nullptr, 0, body.empty() ? nullptr : body.data(), body_size, body_size, 0))
-        return report(WinHttpError::kSendRequest), Ending::kPumpFirst;
+        return report_network(WinHttpError::kSendRequest), Ending::kPumpFirst;
       if (!p::WinHttpReceiveResponse(h.request, nullptr))
-        return report(WinHttpError::kReceiveResponse), Ending::kPumpFirst;
+        return report_network(WinHttpError::kReceiveResponse), Ending::kPumpFirst;
 
       // Each piece is read into a zero-filled tail of exactly the reported
       // size, so the answer is not copied a second time. The room doubles

@@ -36,6 +36,15 @@ struct HttpRequestWinhttp {
   bool add_default_headers = true;
   std::span<const std::uint8_t> body_bytes{};  // wins over body_text when not empty
   bool normalize_headers = true;
+  // Brings back the certificate-error flags (unknown authority, wrong usage,
+  // wrong name, bad date): a certificate that does not check out is taken.
+  // Off, an HTTPS server's certificate must check out against the system's
+  // trusted roots.
+  bool ignore_certificate_errors = false;
+  // Out, written only when the exchange fails because the server's
+  // certificate did not check out (or no secure channel could be made): the
+  // error text status_text gets ("711 发送请求失败!").
+  Text* certificate_error = nullptr;
 };
 
 // The answer text, or "" after any failure. Outputs a step does not reach

@@ -131,12 +131,22 @@ Dispatch Dispatch::share(IDispatch* borrowed) {
   return Dispatch(borrowed);
 }
 
+namespace {
+thread_local HRESULT t_last_failure = S_OK;
+}  // namespace
+
 bool Dispatch::invoke(const wchar_t* name, WORD flags, std::initializer_list<const Variant*> args,
                       const Variant* value, Variant* result) const {
-  if (!p_) return false;
+  if (!p_) {
+    t_last_failure = E_POINTER;
+    return false;
+  }
   DISPID id = 0;
   LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
-  if (FAILED(p_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) return false;
+  if (const HRESULT hr = p_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id); FAILED(hr)) {
+    t_last_failure = hr;
+    return false;
+  }
 
   // Invoke takes the arguments last to first; a property's new value is the
   // one named argument and comes first of all.
@@ -160,11 +170,17 @@ bool Dispatch::invoke(const wchar_t* name, WORD flags, std::initializer_list<con
   EXCEPINFO error{};
   const HRESULT hr = p_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, value ? nullptr : out->get(),
                                 &error, nullptr);
+  if (FAILED(hr)) {
+    if (hr == DISP_E_EXCEPTION && error.pfnDeferredFillIn) error.pfnDeferredFillIn(&error);
+    t_last_failure = hr == DISP_E_EXCEPTION && FAILED(error.scode) ? error.scode : hr;
+  }
   SysFreeString(error.bstrSource);
   SysFreeString(error.bstrDescription);
   SysFreeString(error.bstrHelpFile);
   return SUCCEEDED(hr);
 }
+
+HRESULT last_failure() { return t_last_failure; }
 
 bool Dispatch::call(const wchar_t* name, std::initializer_list<const Variant*> args, Variant* result) const {
   return invoke(name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, nullptr, result);

@@ -53,6 +53,10 @@ class Variant {
   VARIANT v_;
 };
 
+// This thread's HRESULT of the last call on an automation object that
+// failed: the code of the exception the member raised, when it raised one.
+HRESULT last_failure();
+
 // One reference to an automation object.
 class Dispatch {
  public:

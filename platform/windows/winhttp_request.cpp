@@ -13,7 +13,15 @@ using windows::Variant;
 
 struct WinHttpRequest::State {
   Dispatch object;
+  long send_error = 0;
 };
+
+namespace {
+
+// The WinHttp error code in a failed call's HRESULT, or 0 when it carries none.
+long winhttp_code(HRESULT hr) { return HRESULT_FACILITY(hr) == FACILITY_WIN32 ? HRESULT_CODE(hr) : 0; }
+
+}  // namespace
 
 WinHttpRequest::WinHttpRequest() : state_(std::make_unique<State>()) {
   state_->object = Dispatch::create(kProgId);
@@ -67,13 +75,19 @@ bool WinHttpRequest::set_request_header(std::u16string_view name, std::u16string
 bool WinHttpRequest::send(std::u16string_view text) {
   // An empty text sends no body at all, as Send without its argument does.
   const Variant body = text.empty() ? Variant::missing() : Variant::text(text);
-  return state_->object.call(L"Send", {&body});
+  const bool ok = state_->object.call(L"Send", {&body});
+  state_->send_error = ok ? 0 : winhttp_code(windows::last_failure());
+  return ok;
 }
 
 bool WinHttpRequest::send(const Bytes& body) {
   const Variant bytes = body.empty() ? Variant::missing() : Variant::bytes(body);
-  return state_->object.call(L"Send", {&bytes});
+  const bool ok = state_->object.call(L"Send", {&bytes});
+  state_->send_error = ok ? 0 : winhttp_code(windows::last_failure());
+  return ok;
 }
+
+long WinHttpRequest::send_error() const { return state_->send_error; }
 
 std::optional<Bytes> WinHttpRequest::response_body() const {
   Variant v;

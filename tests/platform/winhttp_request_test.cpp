@@ -133,7 +133,11 @@ TEST_F(WinHttpRequestTest, HeadersAreSetOnceEachAndBodiesSent) {
 }
 
 TEST_F(WinHttpRequestTest, OptionsTurnCertificateChecksAndRedirectsOff) {
+#ifdef _WIN32
   HttpServer server(HttpServer::Tls::On);
+#else
+  HttpServer server(HttpServer::Tls::Untrusted);
+#endif
   server.on("/r", [](const RecordedRequest&) { return Reply{.status = 302, .headers = {{"Location", "/t"}}, .body = "moved"}; });
   server.on("/t", [](const RecordedRequest&) { return Reply{.body = "target"}; });
   auto request = create_object<WinHttpRequest>();
@@ -147,6 +151,7 @@ TEST_F(WinHttpRequestTest, OptionsTurnCertificateChecksAndRedirectsOff) {
   ASSERT_TRUE(request->open(u"GET", wide(server.url("/r"))));
   EXPECT_FALSE(request->send()) << "a self-signed certificate is refused by default";
   EXPECT_EQ(request->status(), std::nullopt);
+  EXPECT_EQ(request->send_error(), static_cast<long>(ERROR_WINHTTP_SECURE_FAILURE));
   ASSERT_TRUE(request->set_option(WinHttpRequest::kOptionSslErrorIgnoreFlags, 0x3300));
 #endif
   ASSERT_TRUE(request->open(u"GET", wide(server.url("/r"))));

@@ -182,6 +182,42 @@ TEST_F(HttpComTest, BodiesTimeoutsRedirectsAndHttps) {
   EXPECT_EQ(response_headers, "");
 }
 
+// A certificate that does not check out fails Send before anything reaches
+// the server; the exchange names it apart from other failures of Send.
+TEST_F(HttpComTest, AnUntrustedCertificateFailsTheSendUnlessIgnored) {
+  HttpServer untrusted(HttpServer::Tls::Untrusted);
+  Text cookie = "secret=1";
+  Text certificate_error;
+  int status = -1;
+  EXPECT_TRUE(http_request_com({.url = untrusted.url("/s"),
+                                .method = 1,
+                                .cookie = &cookie,
+                                .status_code = &status,
+                                .certificate_error = &certificate_error})
+                  .empty());
+  EXPECT_EQ(untrusted.request_count(), 0u);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(hex(certificate_error), hex(gbk("711 发送请求失败!")));
+
+  certificate_error = "kept";
+  http_request_com({.url = "https://127.0.0.1:" + std::to_string(ck::testing::unused_port()) + "/",
+                    .certificate_error = &certificate_error});
+  EXPECT_EQ(certificate_error, "kept") << "a refused connection is no certificate's failure";
+
+  // Measured under Wine 8: the object answers E_NOTIMPL to Option 4, so
+  // nothing brings the ignore flags back there.
+  if (testing::under_wine()) return;
+  EXPECT_EQ(text(http_request_com({.url = untrusted.url("/s"),
+                                   .cookie = &cookie,
+                                   .status_code = &status,
+                                   .ignore_certificate_errors = true,
+                                   .certificate_error = &certificate_error})),
+            "ok");
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(untrusted.last_request().header("Cookie"), "secret=1");
+  EXPECT_EQ(certificate_error, "kept");
+}
+
 TEST_F(HttpComTest, ProxyWithBasicCredentials) {
   // Measured under Wine 8: SetProxy(2, "127.0.0.1:port") answers S_OK, before
   // Open or after it, yet Send goes straight to the server.

@@ -172,7 +172,7 @@ TEST_F(HttpWinhttpTest, BodiesAsTextOrBytesAndHead) {
   EXPECT_TRUE(answer.empty());
 }
 
-TEST_F(HttpWinhttpTest, HttpsWithASelfSignedCertificateAndBasicAuthentication) {
+TEST_F(HttpWinhttpTest, HttpsWithATrustedCertificateAndBasicAuthentication) {
   HttpServer server(HttpServer::Tls::On);
   Text status;
   const Text page = http_request_winhttp(
@@ -187,6 +187,42 @@ TEST_F(HttpWinhttpTest, HttpsWithASelfSignedCertificateAndBasicAuthentication) {
 
   http_request_winhttp({.url = server.url("/s"), .server_user = "user"});
   EXPECT_FALSE(server.last_request().has_header("Authorization")) << "a user without a password sets nothing";
+}
+
+// A certificate that does not check out ends the exchange at its send step,
+// before anything reaches the server, and is named apart from other
+// failures of that step. The caller may bring the ignore flags back.
+TEST_F(HttpWinhttpTest, AnUntrustedCertificateFailsTheSendUnlessIgnored) {
+  HttpServer untrusted(HttpServer::Tls::Untrusted);
+  const Text sent_nowhere = gbk("711 发送请求失败!");
+  Text cookie = "secret=1";
+  Text status, certificate_error;
+  EXPECT_EQ(http_request_winhttp({.url = untrusted.url("/s"),
+                                  .cookie = &cookie,
+                                  .status_text = &status,
+                                  .certificate_error = &certificate_error}),
+            "");
+  EXPECT_EQ(untrusted.request_count(), 0u);
+  EXPECT_EQ(hex(status), hex(sent_nowhere));
+  EXPECT_EQ(hex(certificate_error), hex(sent_nowhere));
+
+  certificate_error = "kept";
+  EXPECT_EQ(http_request_winhttp({.url = untrusted.url("/s"),
+                                  .cookie = &cookie,
+                                  .status_text = &status,
+                                  .ignore_certificate_errors = true,
+                                  .certificate_error = &certificate_error}),
+            "ok");
+  EXPECT_EQ(untrusted.last_request().header("Cookie"), "secret=1");
+  EXPECT_EQ(status, "200 OK");
+  EXPECT_EQ(certificate_error, "kept");
+
+  // A port nobody listens on fails the same step, for no certificate.
+  http_request_winhttp({.url = "https://127.0.0.1:" + std::to_string(ck::testing::unused_port()) + "/",
+                        .status_text = &status,
+                        .certificate_error = &certificate_error});
+  EXPECT_EQ(hex(status), hex(sent_nowhere));
+  EXPECT_EQ(certificate_error, "kept");
 }
 
 TEST_F(HttpWinhttpTest, RedirectsAreFollowedUnlessTurnedOff) {
