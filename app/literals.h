@@ -14,6 +14,8 @@ const Text& vstk_section();          // "【vstk】"
 const Text& vstk_key();              // "vstk"
 const Text& server_key_section();    // "【Sever密钥】"
 const Text& server_key_key();        // "Sever密钥"
+const Text& certificate_section();   // "【忽略证书错误】"
+const Text& certificate_key();       // "忽略证书错误"
 
 // Captions.
 const Text& time_caption();          // "设置定时时间："

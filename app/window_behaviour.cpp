@@ -69,6 +69,11 @@ Text WindowBehaviour::server_key_text() const { return box_text(EditBox::server_
 
 void WindowBehaviour::append_log(std::string_view line) { append_box_text(EditBox::log, line); }
 
+bool WindowBehaviour::ignore_certificate_errors() const {
+  return platform::get_private_profile_string(literals::certificate_section(), literals::certificate_key(), "",
+                                              SETTINGS_BUFFER_SIZE, settings_path()) == "1";
+}
+
 Text WindowBehaviour::status_part_text(int part) const {
   if (part < 0 || part >= STATUS_PARTS) return Text();
   return part_text(part);

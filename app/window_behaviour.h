@@ -43,6 +43,8 @@ class WindowBehaviour : public CheckInHost, public WindowControls {
   void append_log(std::string_view line) override;
   Text status_part_text(int part) const override;  // "" for a part that does not exist
   void set_status_part_text(int part, std::string_view text) override;
+  // "1" under 【忽略证书错误】 忽略证书错误 in the settings file, read afresh.
+  bool ignore_certificate_errors() const override;
 
   // The time lists as they show (组合框1 hour, 组合框2 minute, 组合框3 second).
   Text hour_text() const { return list_text(TimeList::hour); }

@@ -40,6 +40,7 @@ class BenchHost : public ck::CheckInHost {
     if (part == 3) count_ = Text(text);
   }
   void save_settings() override {}
+  bool ignore_certificate_errors() const override { return false; }
   long lines() const { return lines_; }
 
  private:

@@ -22,6 +22,9 @@ class CheckInHost {
   virtual void set_status_part_text(int part, std::string_view text) = 0;
   // Writes the three settings boxes to the settings file.
   virtual void save_settings() = 0;
+  // The settings file's switch (not in the window) that lets the run's HTTPS
+  // requests take a certificate that does not check out; read afresh each call.
+  virtual bool ignore_certificate_errors() const = 0;
 };
 
 }  // namespace ck

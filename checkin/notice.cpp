@@ -1,6 +1,9 @@
 #include "checkin/notice.h"
 
 #include "checkin/endpoints.h"
+#include "checkin/literals.h"
+#include "checkin/run.h"
+#include "checkin/session_state.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "web/http_winhttp.h"
@@ -13,7 +16,13 @@ void send_result_notice(CheckInHost& host, std::string_view first_notice, std::s
   // escapes the blanks and the Chinese texts of the rest on the way out.
   Text url(endpoints::PUSH_ENDPOINT_BASE);
   url.append(host.server_key_text()).append(".send?text=").append(stamp).append(first_notice).append(second_notice);
-  http_request_winhttp({.url = url});
+  // The answer is not looked at; but a key that went nowhere for want of a
+  // certificate that checks out is worth the user's knowing.
+  Text certificate_error;
+  http_request_winhttp({.url = url,
+                        .ignore_certificate_errors = session_state().ignore_certificate_errors,
+                        .certificate_error = &certificate_error});
+  if (!certificate_error.empty()) log_certificate_failure(host, literals::push_request(), certificate_error);
 }
 
 }  // namespace ck

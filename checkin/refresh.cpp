@@ -3,8 +3,11 @@
 #include <string>
 
 #include "checkin/endpoints.h"
+#include "checkin/literals.h"
 #include "checkin/run.h"
 #include "checkin/session_state.h"
+#include "platform/clock.h"
+#include "platform/datetime.h"
 #include "text/codepage.h"
 #include "text/cut.h"
 #include "web/field_list.h"
@@ -23,6 +26,11 @@ constexpr std::string_view kUserAgent =
 }  // namespace
 
 void refresh_session(CheckInHost& host) {
+  SessionState& state = session_state();
+  state.ignore_certificate_errors = host.ignore_certificate_errors();
+  if (state.ignore_certificate_errors)
+    log_append(host, platform::format_date_time(platform::current_local_time()) + " " +
+                         literals::certificate_check_off_words() + "\r\n");
   {
     FieldList headers;
     headers.add_field("User-Agent", kUserAgent);
@@ -33,15 +41,19 @@ void refresh_session(CheckInHost& host) {
     url.append(kRefreshPathAndQuery).append(host.vstk_text());
     Text cookie = host.cookie_text();
 
+    Text certificate_error;
     const Bytes answer = http_request_com({
         .url = url,
         .method = 1,
         .cookie = &cookie,
         .request_headers = &header_text,
+        .ignore_certificate_errors = state.ignore_certificate_errors,
+        .certificate_error = &certificate_error,
     });
+    if (!certificate_error.empty()) log_certificate_failure(host, literals::refresh_request(), certificate_error);
     const Text text = text_of(convert_charset(answer));
     // Replaced on every run, by "" too: a stale session is never reused.
-    session_state().session = text_between(text, "vusession\":\"", "\"");
+    state.session = text_between(text, "vusession\":\"", "\"");
   }
   run_check_in(host);
 }

@@ -46,6 +46,11 @@ void record_success(CheckInHost& host, std::string_view score) {
 
 void log_append(CheckInHost& host, std::string_view line) { host.append_log(line); }
 
+void log_certificate_failure(CheckInHost& host, std::string_view request, std::string_view error) {
+  log_append(host, stamp() + " " + Text(request) + literals::certificate_failed_words() + Text(error) +
+                       literals::certificate_failed_end() + "\r\n");
+}
+
 Text result_path() { return platform::program_directory() + literals::result_file_name(); }
 
 void append_result_line(std::string_view line) { platform::append_to_file(result_path(), bytes_of(line)); }
@@ -68,8 +73,14 @@ void run_check_in(CheckInHost& host) {
 
   Text membership_url(endpoints::MEMBERSHIP_TASK_ORIGIN);
   membership_url.append(kMembershipPathAndQuery);
-  const Text answer1 =
-      text_between(http_request_winhttp({.url = membership_url, .method = 0, .cookie = &cookie1}), "JXOutputJson=(", ")");
+  Text certificate_error;
+  const Text answer1 = text_between(http_request_winhttp({.url = membership_url,
+                                                          .method = 0,
+                                                          .cookie = &cookie1,
+                                                          .ignore_certificate_errors = state.ignore_certificate_errors,
+                                                          .certificate_error = &certificate_error}),
+                                    "JXOutputJson=(", ")");
+  if (!certificate_error.empty()) log_certificate_failure(host, literals::membership_request(), certificate_error);
   if (contains_text(answer1, "OK")) {
     const Text score1 = text_between(answer1, "score\":", ",");
     record_success(host, score1);

@@ -15,6 +15,10 @@ void run_check_in(CheckInHost& host);
 
 // Appends `line` at the end of the log box.
 void log_append(CheckInHost& host, std::string_view line);
+// The log line for a request (`request`: its name) that did not go out
+// because the server's certificate did not check out; `error` is the
+// exchange's error text.
+void log_certificate_failure(CheckInHost& host, std::string_view request, std::string_view error);
 
 // The result file: the program's directory and "\签到结果.txt".
 Text result_path();

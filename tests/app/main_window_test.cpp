@@ -290,6 +290,34 @@ TEST_F(MainWindowTest, StatusPartsAreReadAndWrittenByNumber) {
   EXPECT_EQ(host.status_part_text(0), gbk("现行时间："));
 }
 
+// Not in the window: only "1" under its own section turns the check off,
+// read afresh for every run, and a save of the boxes leaves it standing.
+TEST_F(MainWindowTest, TheCertificateSwitchIsReadFromTheSettingsFileAtEachCall) {
+  MainWindow window;
+  CheckInHost& host = window;
+  struct Case {
+    const char* file;
+    bool off;
+  };
+  const Case cases[] = {
+      {"[【CK】]\r\nCK=a=1\r\n", false},
+      {"[【忽略证书错误】]\r\n忽略证书错误=1\r\n", true},
+      {"[【忽略证书错误】]\r\n忽略证书错误 = 1 \r\n", true},
+      {"[【忽略证书错误】]\r\n忽略证书错误=0\r\n", false},
+      {"[【忽略证书错误】]\r\n忽略证书错误=yes\r\n", false},
+      {"[【CK】]\r\n忽略证书错误=1\r\n", false},
+  };
+  for (const Case& c : cases) {
+    ck::testing::write_whole_file(settings_file(), gbk(c.file));
+    EXPECT_EQ(host.ignore_certificate_errors(), c.off) << c.file;
+  }
+  host.save_settings();
+  EXPECT_FALSE(host.ignore_certificate_errors());
+  save("【忽略证书错误】", "忽略证书错误", "1");
+  host.save_settings();
+  EXPECT_TRUE(host.ignore_certificate_errors()) << settings_bytes();
+}
+
 TEST_F(MainWindowTest, TheStatusClockShowsTheCurrentTimeEverySecond) {
   platform::ScopedFakeClock clock(date_of(2026, 12, 9, 18, 45, 21));
   MainWindow window;

@@ -245,6 +245,59 @@ TEST_F(CheckInRunTest, ServiceDownStillSendsTheNotice) {
   EXPECT_EQ(push.query, "text=" + on_the_wire(kStamp));
 }
 
+// A service whose certificate does not check out receives no cookie, no
+// vstk and no key: each HTTPS request of the run leaves one log line naming
+// it and why, and nothing in the result file. The mobile check-in, plain
+// HTTP, still goes out.
+TEST_F(CheckInRunTest, AnUntrustedServiceReceivesNoSecret) {
+  start_service({.trusted_certificate = false});
+  host_.status_parts[3] = "1";
+
+  refresh_session(host_);
+
+  const auto requests = service_->requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].endpoint, Endpoint::mobile_checkin);
+  EXPECT_EQ(requests[0].cookie, "vwz_vusession=;vwz_vuserid=42;main_login=wz;");
+  const std::string not_sent = "请求未发出：服务器证书未通过验证（711 发送请求失败!）\r\n";
+  const Text mobile_line = gbk(kStamp + " 签到成功获得成长值：5\r\n");
+  EXPECT_EQ(host_.log, gbk(kStamp + " 会话刷新" + not_sent) + gbk(kStamp + " 会员签到" + not_sent) + mobile_line +
+                           gbk(kStamp + " 推送通知" + not_sent))
+      << hex(host_.log);
+  EXPECT_EQ(result_bytes(), mobile_line) << hex(result_bytes());
+  EXPECT_EQ(host_.status_parts[3], "2");
+  EXPECT_TRUE(host_.saves.empty());
+}
+
+// The settings file's switch brings the ignore flags back, and every run
+// says so first.
+TEST_F(CheckInRunTest, TheSwitchTakesAnUntrustedServiceAndEveryRunSaysSo) {
+  start_service({.trusted_certificate = false});
+  host_.certificate_check_off = true;
+  const Text off = gbk(kStamp +
+                       " 证书检查已关闭（软件配置.ini 中 忽略证书错误=1）：本次不核对服务器证书，cookie 可能落入冒充者之手\r\n");
+  Text run = off;
+  // Measured under Wine 8: the request object answers E_NOTIMPL to the
+  // ignore flags (Option 4), so there the refresh is still refused.
+  if (testing::under_wine())
+    run += gbk(kStamp + " 会话刷新请求未发出：服务器证书未通过验证（711 发送请求失败!）\r\n");
+  run += gbk(kStamp + " 签到成功获得成长值：10\r\n" + kStamp + " 签到成功获得成长值：5\r\n");
+
+  refresh_session(host_);
+  refresh_session(host_);
+
+  EXPECT_EQ(host_.log, run + run) << hex(host_.log);
+  EXPECT_EQ(service_->request_count(Endpoint::session_refresh), testing::under_wine() ? 0u : 2u);
+  EXPECT_EQ(service_->request_count(Endpoint::membership_task), 2u);
+  EXPECT_EQ(service_->request_count(Endpoint::push), 2u);
+
+  // Switched off again, the next run checks.
+  host_.certificate_check_off = false;
+  service_->clear_requests();
+  refresh_session(host_);
+  EXPECT_EQ(service_->requests().size(), 1u);
+}
+
 TEST_F(CheckInRunTest, MembershipAnswerWithoutWrapperIsNotRecognised) {
   answer({.membership_wrapped = false, .growth_points = "5"});
   host_.server_key = "";

@@ -25,6 +25,7 @@ class TestHost : public CheckInHost {
   Text log;
   std::array<Text, 4> status_parts{};
   std::vector<SavedSettings> saves;  // one entry per save_settings call
+  bool certificate_check_off = false;
 
   Text cookie_text() const override { return cookie; }
   Text vstk_text() const override { return vstk; }
@@ -37,6 +38,7 @@ class TestHost : public CheckInHost {
     if (part >= 0 && part < 4) status_parts[static_cast<std::size_t>(part)] = Text(text);
   }
   void save_settings() override { saves.push_back({cookie, vstk, server_key}); }
+  bool ignore_certificate_errors() const override { return certificate_check_off; }
 };
 
 }  // namespace ck::testing
