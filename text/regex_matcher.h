@@ -34,27 +34,25 @@ struct ExecuteOptions {
 class RegexMatcher {
  public:
   RegexMatcher();  // CoInitialize
-  virtual ~RegexMatcher();  // CoUninitialize
+  ~RegexMatcher();  // CoUninitialize
   RegexMatcher& operator=(const RegexMatcher&) = delete;
 
-  // Virtual operations, in slot order after destruction.
-  virtual std::unique_ptr<RegexMatcher> copy() const;
+  std::unique_ptr<RegexMatcher> copy() const;
   // True when the pattern ran (with or without a match); false when the class
   // cannot be created or the pattern is invalid.
-  virtual bool execute(std::string_view expression, std::string_view subject, const ExecuteOptions& options = {});
-  virtual Text pattern() const;
-  virtual Text replace(std::string_view replacement) const;
-  virtual int match_count() const;
+  bool execute(std::string_view expression, std::string_view subject, const ExecuteOptions& options = {});
+  Text pattern() const;
+  Text replace(std::string_view replacement) const;
+  int match_count() const;
   // Match and group numbers count from 1; "" (and `position` untouched) for a
   // number out of range or before any execute.
-  virtual Text match_text(int match, int* position = nullptr) const;
-  virtual Text submatch_text(int match, int submatch, int* position = nullptr) const;
-  virtual int submatch_count() const;
-
- protected:
-  RegexMatcher(const RegexMatcher& other);  // CoInitialize, shares the class objects
+  Text match_text(int match, int* position = nullptr) const;
+  Text submatch_text(int match, int submatch, int* position = nullptr) const;
+  int submatch_count() const;
 
  private:
+  RegexMatcher(const RegexMatcher& other);  // through copy(): CoInitialize, shares the class objects
+
   std::shared_ptr<platform::MatchCollection> matches_;
   std::shared_ptr<platform::RegExp> regex_;
   std::u16string subject_;  // the subject as the class saw it
