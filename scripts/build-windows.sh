@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program and its test programs with mingw-w64 into
 # build-windows/ (vipcheckin.exe, *_tests.exe), and leaves the portable
-# download in dist/: vipcheckin-<version>-win64.zip, holding vipcheckin.exe
-# and the user's readme.txt. Extra arguments go to CMake,
+# download in dist/: vipcheckin-<version>-win64.zip, whose one folder
+# vipcheckin\ holds vipcheckin.exe and the user's readme.txt. Extra
+# arguments go to CMake,
 # e.g. the service origins: -DSESSION_REFRESH_ORIGIN=https://localhost:28311.
 # Installs what is missing with apt-get, as the other scripts do.
 set -euo pipefail

@@ -6,7 +6,24 @@
 #include "app/win32/single_copy.h"
 #include "platform/win32gui/win32_message_pump.h"
 
+namespace {
+
+// Every DLL loaded from now on, by the program or by the system's own
+// libraries, comes from the system folder (KnownDLLs and the manifest's
+// assemblies aside), never from the program's folder, where anything may
+// lie. Taken by name: a Windows 7 without update KB2533623 lacks it.
+void load_dlls_from_the_system_folder_only() {
+  using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+  const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
+  if (!found) return;
+  reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void (*)()>(found))(
+      LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
+  load_dlls_from_the_system_folder_only();
   // The window scales itself to the system DPI.
   ::SetProcessDPIAware();
   // Before the window reads the settings: a second start in this folder

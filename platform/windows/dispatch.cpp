@@ -120,7 +120,10 @@ Dispatch Dispatch::create(std::string_view prog_id) {
   CLSID clsid;
   if (FAILED(CLSIDFromProgID(name.c_str(), &clsid))) return Dispatch();
   IDispatch* object = nullptr;
-  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
+  // In this process only: the classes the program uses are system DLLs. A
+  // server program registered under the same name would be another program,
+  // and the request's cookie would cross into it.
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                               reinterpret_cast<void**>(&object))))
     return Dispatch();
   return Dispatch(object);

@@ -2,12 +2,20 @@
 // our UTF-16 strings handed over as the platform's wide strings. Around the
 // calls this layer keeps what the tests read: the open-handle count, the
 // thread's last reason, and the failure seam.
+//
+// Winhttp.dll is not one of the system's KnownDLLs. Imported, it would be
+// looked for in the program's folder before anywhere else, before WinMain
+// runs, and a winhttp.dll left there (the program may sit in a downloads
+// folder) would run inside the program with the account's cookie in reach.
+// So it is loaded on first use from the system folder alone, and its
+// functions are taken by name.
 #include "platform/winhttp.h"
 
 #include <windows.h>
 #include <winhttp.h>
 
 #include <atomic>
+#include <string>
 
 #include "platform/windows/dispatch.h"
 #include "platform/winhttp_seam.h"
@@ -19,6 +27,75 @@ using windows::wide;
 
 thread_local DWORD t_last_error = 0;
 std::atomic<int> g_open_handles{0};
+
+// The functions of Winhttp.dll that the calls below use.
+#define CK_WINHTTP_FUNCTIONS(X)                                                                                  \
+  X(WinHttpCheckPlatform)                                                                                        \
+  X(WinHttpCrackUrl)                                                                                             \
+  X(WinHttpOpen)                                                                                                 \
+  X(WinHttpSetTimeouts)                                                                                          \
+  X(WinHttpConnect)                                                                                              \
+  X(WinHttpOpenRequest)                                                                                          \
+  X(WinHttpSetCredentials)                                                                                       \
+  X(WinHttpSetOption)                                                                                            \
+  X(WinHttpAddRequestHeaders)                                                                                    \
+  X(WinHttpSendRequest)                                                                                          \
+  X(WinHttpReceiveResponse)                                                                                      \
+  X(WinHttpQueryDataAvailable)                                                                                   \
+  X(WinHttpReadData)                                                                                             \
+  X(WinHttpQueryHeaders)                                                                                         \
+  X(WinHttpCloseHandle)
+
+struct Api {
+  DWORD load_error = 0;  // why Winhttp.dll or one of its functions is missing
+#define CK_FIELD(name) decltype(&::name) name = nullptr;
+  CK_WINHTTP_FUNCTIONS(CK_FIELD)
+#undef CK_FIELD
+};
+
+HMODULE load_from_system_folder(const wchar_t* name) {
+  if (HMODULE module = ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return module;
+  // A Windows 7 without update KB2533623 knows no LOAD_LIBRARY_SEARCH_
+  // flags: name the system folder's file, whose own imports are then looked
+  // for beside it first.
+  if (::GetLastError() != ERROR_INVALID_PARAMETER) return nullptr;
+  wchar_t folder[MAX_PATH] = {};
+  const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  const std::wstring path = std::wstring(folder, length) + L"\\" + name;
+  return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+template <typename Function>
+bool take(HMODULE module, const char* name, Function* out) {
+  const FARPROC found = ::GetProcAddress(module, name);
+  // Through the generic function pointer type, which converts to any other.
+  *out = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+  return found != nullptr;
+}
+
+Api load() {
+  Api api;
+  const HMODULE module = load_from_system_folder(L"winhttp.dll");
+  if (!module) {
+    api.load_error = ::GetLastError();
+    return api;
+  }
+#define CK_TAKE(name) \
+  if (!take(module, #name, &api.name)) api.load_error = ERROR_PROC_NOT_FOUND;
+  CK_WINHTTP_FUNCTIONS(CK_TAKE)
+#undef CK_TAKE
+  return api;
+}
+
+// Winhttp.dll's functions, loaded once and kept; null when it cannot be
+// loaded, with the reason left as the thread's last.
+const Api* api() {
+  static const Api loaded = load();
+  if (loaded.load_error == 0) return &loaded;
+  t_last_error = loaded.load_error;
+  return nullptr;
+}
 
 ::HINTERNET native(HINTERNET h) { return reinterpret_cast<::HINTERNET>(h); }
 
@@ -47,11 +124,15 @@ bool injected(WinHttpCall call) {
 
 bool WinHttpCheckPlatform() {
   if (injected(WinHttpCall::CheckPlatform)) return false;
-  return done(::WinHttpCheckPlatform());
+  const Api* a = api();
+  if (!a) return false;
+  return done(a->WinHttpCheckPlatform());
 }
 
 bool WinHttpCrackUrl(const char16_t* url, DWORD url_length, DWORD flags, URL_COMPONENTS* components) {
   if (injected(WinHttpCall::CrackUrl)) return false;
+  const Api* a = api();
+  if (!a) return false;
   if (!components) {
     t_last_error = ERROR_INVALID_PARAMETER;
     return false;
@@ -73,7 +154,7 @@ bool WinHttpCrackUrl(const char16_t* url, DWORD url_length, DWORD flags, URL_COM
   n.dwUrlPathLength = c.dwUrlPathLength;
   n.lpszExtraInfo = wide(c.lpszExtraInfo);
   n.dwExtraInfoLength = c.dwExtraInfoLength;
-  if (!done(::WinHttpCrackUrl(wide(url), url_length, flags, &n))) return false;
+  if (!done(a->WinHttpCrackUrl(wide(url), url_length, flags, &n))) return false;
   auto back = [](wchar_t* p) { return reinterpret_cast<char16_t*>(p); };
   c.lpszScheme = back(n.lpszScheme);
   c.dwSchemeLength = n.dwSchemeLength;
@@ -95,24 +176,32 @@ bool WinHttpCrackUrl(const char16_t* url, DWORD url_length, DWORD flags, URL_COM
 HINTERNET WinHttpOpen(const char16_t* user_agent, DWORD access_type, const char16_t* proxy_name,
                       const char16_t* proxy_bypass, DWORD flags) {
   if (injected(WinHttpCall::Open)) return nullptr;
-  return counted(::WinHttpOpen(wide(user_agent), access_type, wide(proxy_name), wide(proxy_bypass), flags));
+  const Api* a = api();
+  if (!a) return nullptr;
+  return counted(a->WinHttpOpen(wide(user_agent), access_type, wide(proxy_name), wide(proxy_bypass), flags));
 }
 
 bool WinHttpSetTimeouts(HINTERNET handle, int resolve_ms, int connect_ms, int send_ms, int receive_ms) {
   if (injected(WinHttpCall::SetTimeouts)) return false;
-  return done(::WinHttpSetTimeouts(native(handle), resolve_ms, connect_ms, send_ms, receive_ms));
+  const Api* a = api();
+  if (!a) return false;
+  return done(a->WinHttpSetTimeouts(native(handle), resolve_ms, connect_ms, send_ms, receive_ms));
 }
 
 HINTERNET WinHttpConnect(HINTERNET session, const char16_t* server_name, INTERNET_PORT port, DWORD reserved) {
   if (injected(WinHttpCall::Connect)) return nullptr;
-  return counted(::WinHttpConnect(native(session), wide(server_name), port, reserved));
+  const Api* a = api();
+  if (!a) return nullptr;
+  return counted(a->WinHttpConnect(native(session), wide(server_name), port, reserved));
 }
 
 HINTERNET WinHttpOpenRequest(HINTERNET connect, const char16_t* verb, const char16_t* object_name,
                              const char16_t* version, const char16_t* referrer, const char16_t* const* accept_types,
                              DWORD flags) {
   if (injected(WinHttpCall::OpenRequest)) return nullptr;
-  return counted(::WinHttpOpenRequest(native(connect), wide(verb), wide(object_name), wide(version), wide(referrer),
+  const Api* a = api();
+  if (!a) return nullptr;
+  return counted(a->WinHttpOpenRequest(native(connect), wide(verb), wide(object_name), wide(version), wide(referrer),
                                       const_cast<LPCWSTR*>(reinterpret_cast<const wchar_t* const*>(accept_types)),
                                       flags));
 }
@@ -120,51 +209,69 @@ HINTERNET WinHttpOpenRequest(HINTERNET connect, const char16_t* verb, const char
 bool WinHttpSetCredentials(HINTERNET request, DWORD auth_targets, DWORD auth_scheme, const char16_t* user_name,
                            const char16_t* password, void* auth_params) {
   if (injected(WinHttpCall::SetCredentials)) return false;
-  return done(::WinHttpSetCredentials(native(request), auth_targets, auth_scheme, wide(user_name), wide(password),
+  const Api* a = api();
+  if (!a) return false;
+  return done(a->WinHttpSetCredentials(native(request), auth_targets, auth_scheme, wide(user_name), wide(password),
                                       auth_params));
 }
 
 bool WinHttpSetOption(HINTERNET handle, DWORD option, const void* buffer, DWORD buffer_length) {
   if (injected(WinHttpCall::SetOption)) return false;
-  return done(::WinHttpSetOption(native(handle), option, const_cast<void*>(buffer), buffer_length));
+  const Api* a = api();
+  if (!a) return false;
+  return done(a->WinHttpSetOption(native(handle), option, const_cast<void*>(buffer), buffer_length));
 }
 
 bool WinHttpAddRequestHeaders(HINTERNET request, const char16_t* headers, DWORD length, DWORD modifiers) {
   if (injected(WinHttpCall::AddRequestHeaders)) return false;
-  return done(::WinHttpAddRequestHeaders(native(request), wide(headers), length, modifiers));
+  const Api* a = api();
+  if (!a) return false;
+  return done(a->WinHttpAddRequestHeaders(native(request), wide(headers), length, modifiers));
 }
 
 bool WinHttpSendRequest(HINTERNET request, const char16_t* headers, DWORD headers_length, const void* optional,
                         DWORD optional_length, DWORD total_length, std::uintptr_t context) {
   if (injected(WinHttpCall::SendRequest)) return false;
-  return done(::WinHttpSendRequest(native(request), wide(headers), headers_length, const_cast<void*>(optional),
+  const Api* a = api();
+  if (!a) return false;
+  return done(a->WinHttpSendRequest(native(request), wide(headers), headers_length, const_cast<void*>(optional),
                                    optional_length, total_length, context));
 }
 
 bool WinHttpReceiveResponse(HINTERNET request, void* reserved) {
   if (injected(WinHttpCall::ReceiveResponse)) return false;
-  return done(::WinHttpReceiveResponse(native(request), reserved));
+  const Api* a = api();
+  if (!a) return false;
+  return done(a->WinHttpReceiveResponse(native(request), reserved));
 }
 
 bool WinHttpQueryDataAvailable(HINTERNET request, DWORD* bytes_available) {
   if (injected(WinHttpCall::QueryDataAvailable)) return false;
-  return done(::WinHttpQueryDataAvailable(native(request), reinterpret_cast<LPDWORD>(bytes_available)));
+  const Api* a = api();
+  if (!a) return false;
+  return done(a->WinHttpQueryDataAvailable(native(request), reinterpret_cast<LPDWORD>(bytes_available)));
 }
 
 bool WinHttpReadData(HINTERNET request, void* buffer, DWORD bytes_to_read, DWORD* bytes_read) {
   if (injected(WinHttpCall::ReadData)) return false;
-  return done(::WinHttpReadData(native(request), buffer, bytes_to_read, reinterpret_cast<LPDWORD>(bytes_read)));
+  const Api* a = api();
+  if (!a) return false;
+  return done(a->WinHttpReadData(native(request), buffer, bytes_to_read, reinterpret_cast<LPDWORD>(bytes_read)));
 }
 
 bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* name, void* buffer,
                          DWORD* buffer_length, DWORD* index) {
   if (injected(WinHttpCall::QueryHeaders)) return false;
-  return done(::WinHttpQueryHeaders(native(request), info_level, wide(name), buffer,
+  const Api* a = api();
+  if (!a) return false;
+  return done(a->WinHttpQueryHeaders(native(request), info_level, wide(name), buffer,
                                     reinterpret_cast<LPDWORD>(buffer_length), reinterpret_cast<LPDWORD>(index)));
 }
 
 bool WinHttpCloseHandle(HINTERNET handle) {
-  if (!done(::WinHttpCloseHandle(native(handle)))) return false;
+  const Api* a = api();
+  if (!a) return false;
+  if (!done(a->WinHttpCloseHandle(native(handle)))) return false;
   --g_open_handles;
   return true;
 }

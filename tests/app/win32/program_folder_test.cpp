@@ -1,8 +1,9 @@
 // vipcheckin.exe of this build started as a user starts it, from folders of
 // its own: one copy per folder (a second start brings the first window back
 // and ends, touching nothing; two folders run side by side; a killed copy
-// blocks nothing), and the resources of the .exe: the common controls 6 its
-// manifest asks for, its icon and its version.
+// blocks nothing; a winhttp.dll beside it is never loaded), and the
+// resources of the .exe: the common controls 6 its manifest asks for, its
+// icon and its version.
 #include <windows.h>
 #include <psapi.h>
 
@@ -23,6 +24,12 @@
 
 #ifndef CK_PROGRAM_EXE
 #define CK_PROGRAM_EXE ""
+#endif
+#ifndef CK_PLANTED_WINHTTP
+#define CK_PLANTED_WINHTTP ""
+#endif
+#ifndef CK_UNIX_WINE
+#define CK_UNIX_WINE ""
 #endif
 
 namespace ck {
@@ -312,6 +319,65 @@ TEST_F(ProgramFolders, TheRunningProgramHasCommonControls6) {
   EXPECT_NE(comctl32.find(L"\\winsxs\\"), std::wstring::npos) << fs::path(comctl32).string();
   EXPECT_NE(comctl32.find(L"microsoft.windows.common-controls_6595b64144ccf1df_6."), std::wstring::npos)
       << fs::path(comctl32).string();
+}
+
+// A winhttp.dll left beside the program (a downloads folder collects such
+// files) is never loaded; the day's run goes through the system's. Wine
+// looks for a native winhttp.dll only with "winhttp=n,b", and then in the
+// program's folder first, as Windows does for a DLL that is not one of its
+// KnownDLLs. The stand-in leaves a marker when loaded and fails every call.
+//
+// Wine reads WINEDLLOVERRIDES from the Unix environment a process starts
+// with, and a Windows process hands its children the Unix environment it
+// was itself started with; so the program is started through the Unix
+// `env`, and found by its window.
+TEST_F(ProgramFolders, AWinhttpDllBesideTheProgramIsNeverLoaded) {
+  if (std::string reason = testing::fake_service_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  const fs::path wine = L"Z:" + fs::path(CK_UNIX_WINE).wstring();
+  if (!fs::exists(wine)) GTEST_SKIP() << "wine is not installed";
+  testing::FakeService service;
+  ASSERT_TRUE(service.running()) << service.failure_reason();
+  service.set_answers({.score = "10", .growth_points = "5"});
+
+  const fs::path exe = prepare("Downloads");
+  const fs::path folder = exe.parent_path();
+  fs::copy_file(CK_PLANTED_WINHTTP, folder / "winhttp.dll");
+  std::wstring command = L"env \"WINEDLLOVERRIDES=winhttp=n,b;mscoree,mshtml=\" " +
+                         fs::path(CK_UNIX_WINE).wstring() + L" \"" + exe.wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION launcher{};
+  ASSERT_TRUE(::CreateProcessW(L"Z:\\usr\\bin\\env", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               tmp_.path().c_str(), &startup, &launcher))
+      << ::GetLastError();
+  ::CloseHandle(launcher.hThread);
+  ::CloseHandle(launcher.hProcess);
+
+  HWND window = nullptr;
+  ASSERT_TRUE(wait_until(kStartMs, [&] {
+    window = ::FindWindowW(kWindowClass, nullptr);
+    return window && ::IsWindowVisible(window);
+  })) << "no window";
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(window, &pid);
+  struct Ended {
+    HANDLE process;
+    ~Ended() {
+      ::TerminateProcess(process, 9);
+      ::WaitForSingleObject(process, 10000);
+      ::CloseHandle(process);
+    }
+  } program{::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid)};
+  ASSERT_TRUE(program.process) << ::GetLastError();
+  if (!choose_second_ahead({window})) GTEST_SKIP() << "the next seconds fall in a minute without runs";
+
+  EXPECT_TRUE(wait_until(40000, [&] { return service.request_count(testing::Endpoint::push) >= 1; }))
+      << "no notice";
+  EXPECT_FALSE(fs::exists(folder / "planted-winhttp-loaded")) << "the winhttp.dll beside the program was loaded";
+  for (auto e : {testing::Endpoint::session_refresh, testing::Endpoint::membership_task,
+                 testing::Endpoint::mobile_checkin, testing::Endpoint::push})
+    EXPECT_EQ(service.request_count(e), 1u) << static_cast<int>(e);
+  expect_one_run_of_lines(folder);
 }
 
 std::wstring version_value(const std::vector<char>& info, const wchar_t* name) {
