@@ -24,9 +24,9 @@ class WindowBehaviour : public CheckInHost, public WindowControls {
   void on_created();
   // The settings file's three values into 编辑框2, 编辑框3 and 编辑框5.
   void load_settings();
-  // The three boxes' current texts into the settings file. A failed write is
-  // not reported.
-  void save_settings() override;
+  // The three boxes' current texts into the settings file, in one replace:
+  // all three or, when the write fails, none (the file stays as it was).
+  bool save_settings() override;
   // 时钟2: the current local time into status-bar part 1.
   void on_clock_tick();
   // 时钟1: the daily trigger and its countdown (app/trigger.cpp).
