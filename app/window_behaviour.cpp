@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/literals.h"
+#include "checkin/refresh.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
@@ -63,6 +64,22 @@ bool WindowBehaviour::save_settings() {
     entries[i] = {row.section(), row.key(), values[i]};
   }
   return platform::write_private_profile_strings(settings_path(), entries);
+}
+
+void WindowBehaviour::run_day() {
+  ++runs_under_way_;
+  refresh_session(*this);
+  --runs_under_way_;
+  if (runs_under_way_ == 0 && close_pending_) {
+    close_pending_ = false;
+    close_window();
+  }
+}
+
+bool WindowBehaviour::may_close_now() {
+  if (runs_under_way_ == 0) return true;
+  close_pending_ = true;
+  return false;
 }
 
 void WindowBehaviour::on_clock_tick() {

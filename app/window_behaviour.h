@@ -33,6 +33,14 @@ class WindowBehaviour : public CheckInHost, public WindowControls {
   void on_trigger_tick();
   void update_countdown(int hour, int minute, int second);
 
+  // Asked by the toolkit when the user closes the window (its close button,
+  // Alt+F4, the window manager). A run reads and saves the boxes and yields
+  // to the window's messages while it waits for answers, so a close that
+  // arrives then must not take the boxes away: the answer is false, the
+  // toolkit hides the window instead, and close_window() follows as soon as
+  // the run has returned. True when no run is under way: close now.
+  bool may_close_now();
+
   // The settings file: the program's directory and "\软件配置.ini".
   static Text settings_path();
 
@@ -53,6 +61,13 @@ class WindowBehaviour : public CheckInHost, public WindowControls {
   void set_countdown_text(std::string_view text) { set_box_text(EditBox::countdown, text); }
   // The log box's whole text, lines ending in CR LF.
   Text log_text() const { return box_text(EditBox::log); }
+
+ private:
+  // The day's run, with a close asked for during it carried out afterwards.
+  void run_day();
+
+  int runs_under_way_ = 0;
+  bool close_pending_ = false;
 };
 
 // Drops every CR and LF from a text meant for a single-line box, joining the

@@ -1,6 +1,8 @@
 #include "app/qt/main_window.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFont>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -229,6 +231,23 @@ void MainWindow::set_part_text(int part, std::string_view text) {
 void MainWindow::start_timer(WindowTimer timer, int) {
   // Both are one-second timers held to the middle of the wall-clock second.
   (timer == WindowTimer::trigger ? trigger_timer_ : clock_timer_).start();
+}
+
+void MainWindow::close_window() {
+  close();
+  // A window that was hidden when it closes no longer counts as the last
+  // window closing, so the program is ended here as that close would have
+  // ended it (the program's one window).
+  if (QGuiApplication::quitOnLastWindowClosed()) QCoreApplication::quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (may_close_now()) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  hide();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
