@@ -40,6 +40,10 @@ class WindowBehaviour : public CheckInHost, public WindowControls {
   // toolkit hides the window instead, and close_window() follows as soon as
   // the run has returned. True when no run is under way: close now.
   bool may_close_now();
+  // The window is shown again (the user, or a second start in this folder,
+  // brings it back): a close still waiting for the run is withdrawn, and
+  // the program goes on.
+  void on_shown() { close_pending_ = false; }
 
   // The settings file: the program's directory and "\软件配置.ini".
   static Text settings_path();

@@ -252,6 +252,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  on_shown();
   if (!centred_ && !event->spontaneous()) {
     centred_ = true;
     centre_on_screen();

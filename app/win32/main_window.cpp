@@ -460,6 +460,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM w, LPARAM l) {
       if (may_close_now()) break;
       ::ShowWindow(window_, SW_HIDE);
       return 0;
+    case WM_SHOWWINDOW:
+      if (w) on_shown();
+      break;
     case WM_DESTROY:
       if (trigger_timer_) trigger_timer_->stop();
       if (clock_timer_) clock_timer_->stop();

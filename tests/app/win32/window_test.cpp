@@ -14,6 +14,7 @@
 #include "app/win32/main_window.h"
 #include "checkin/refresh.h"
 #include "platform/clock.h"
+#include "platform/clock_seam.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
 #include "platform/files_seam.h"
@@ -334,6 +335,61 @@ TEST_F(Win32WindowTest, AFailedSaveLeavesTheFileWholeAndSaysSoInTheLog) {
     EXPECT_EQ(ck::testing::read_whole_file(settings_file()), saved) << hex(ck::testing::read_whole_file(settings_file()));
     EXPECT_EQ(window.log_text().rfind(failed), log.find(failed)) << "no second failure line";
   }
+}
+
+// The window closed (WM_CLOSE) while a run waits for its answers hides at
+// once; the run goes on with the boxes, saves and pushes what they hold, and
+// once it has returned the window is destroyed. Shown again meanwhile (as a
+// second start in the folder shows it), the window stays: the close is
+// withdrawn.
+TEST_F(Win32WindowTest, AWindowClosedDuringARunGoesOnceTheRunHasReturned) {
+  if (std::string reason = ck::testing::fake_service_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  ck::testing::FakeService service;
+  ASSERT_TRUE(service.running()) << service.failure_reason();
+  platform::win32gui::install_win32_message_pump();
+  platform::ScopedFakeClock clock(
+      platform::system_time_to_variant_time({.year = 2026, .month = 12, .day = 11, .hour = 8, .minute = 30, .second = 5})
+          .value());
+  static HWND shown_again = nullptr;
+  for (const bool show_again : {false, true}) {
+    SCOPED_TRACE(show_again ? "shown again during the run" : "closed");
+    service.clear_requests();
+    fs::remove(settings_file());
+    MainWindow window;
+    window.show();
+    // The run is started here, not by a tick.
+    window.trigger_timer().stop();
+    window.clock_timer().stop();
+    window.set_box_text(EditBox::cookie, "a=1;vwz_vusession=OLD;vwz_vuserid=42;");
+    window.set_box_text(EditBox::vstk, "f3a9c1");
+    window.set_box_text(EditBox::server_key, "SCT12345");
+    window.select_list_item(TimeList::hour, 8);
+    window.select_list_item(TimeList::minute, 30);
+    window.select_list_item(TimeList::second, 5);
+    ASSERT_TRUE(::PostMessageW(window.handle(), WM_CLOSE, 0, 0));
+    // A timer's message comes after the posted close.
+    shown_again = window.handle();
+    const UINT_PTR timer =
+        show_again ? ::SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR, DWORD) { ::ShowWindow(shown_again, SW_SHOW); })
+                   : 0;
+
+    window.on_trigger_tick();
+
+    if (timer) ::KillTimer(nullptr, timer);
+    EXPECT_EQ(ck::testing::read_whole_file(settings_file()),
+              gbk("[【CK】]\r\nCK=a=1;vwz_vusession=OLD;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
+                  "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"))
+        << hex(ck::testing::read_whole_file(settings_file()));
+    const auto push = service.requests(ck::testing::Endpoint::push);
+    ASSERT_EQ(push.size(), 1u);
+    EXPECT_EQ(push[0].path, "/push/SCT12345.send");
+    if (show_again) {
+      EXPECT_TRUE(window.handle() && ::IsWindowVisible(window.handle()));
+    } else {
+      EXPECT_EQ(window.handle(), nullptr) << "destroyed once the run returned";
+    }
+  }
+  platform::install_message_pump(nullptr);
 }
 
 TEST_F(Win32WindowTest, LogLinesAreAppendedAndScrolledIntoView) {
