@@ -256,7 +256,8 @@ bool write_whole_file(std::string_view path_text, const Bytes& bytes, FileAccess
   const std::filesystem::path named = file_path(path_text);
   if (named.empty() || !named.has_filename()) return false;
   const std::filesystem::path target = write_target(named);
-  // A read-only file is not replaced (MoveFileExW would refuse it anyway).
+  // A read-only file is not replaced. Windows' MoveFileExW refuses one (after
+  // a second of tries here); Wine's replaces it.
   const DWORD attributes = ::GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
 
