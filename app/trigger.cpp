@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/window_behaviour.h"
-#include "checkin/refresh.h"
 #include "platform/clock.h"
 #include "text/cut.h"
 
@@ -71,7 +70,7 @@ void WindowBehaviour::on_trigger_tick() {
   const Text clock = three_numbers(h, m, s);
   const Text chosen = hour_text() + ":" + minute_text() + ":" + second_text();
   if (clock == chosen) {
-    if (!is_suppressed_time(h, m)) refresh_session(*this);
+    if (!is_suppressed_time(h, m)) run_day();
     return;
   }
   update_countdown(h, m, s);

@@ -1,9 +1,11 @@
 #include "app/window_behaviour.h"
 
+#include <array>
 #include <cstddef>
 #include <string>
 
 #include "app/literals.h"
+#include "checkin/refresh.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
@@ -53,10 +55,31 @@ void WindowBehaviour::load_settings() {
     set_box_text(row.box, platform::get_private_profile_string(row.section(), row.key(), "", SETTINGS_BUFFER_SIZE, path));
 }
 
-void WindowBehaviour::save_settings() {
-  const Text path = settings_path();
-  for (const SettingsRow& row : SETTINGS_ROWS)
-    platform::write_private_profile_string(row.section(), row.key(), box_text(row.box), path);
+bool WindowBehaviour::save_settings() {
+  std::array<Text, std::size(SETTINGS_ROWS)> values;
+  std::array<platform::ProfileEntry, std::size(SETTINGS_ROWS)> entries;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const SettingsRow& row = SETTINGS_ROWS[i];
+    values[i] = box_text(row.box);
+    entries[i] = {row.section(), row.key(), values[i]};
+  }
+  return platform::write_private_profile_strings(settings_path(), entries);
+}
+
+void WindowBehaviour::run_day() {
+  ++runs_under_way_;
+  refresh_session(*this);
+  --runs_under_way_;
+  if (runs_under_way_ == 0 && close_pending_) {
+    close_pending_ = false;
+    close_window();
+  }
+}
+
+bool WindowBehaviour::may_close_now() {
+  if (runs_under_way_ == 0) return true;
+  close_pending_ = true;
+  return false;
 }
 
 void WindowBehaviour::on_clock_tick() {

@@ -24,14 +24,26 @@ class WindowBehaviour : public CheckInHost, public WindowControls {
   void on_created();
   // The settings file's three values into 编辑框2, 编辑框3 and 编辑框5.
   void load_settings();
-  // The three boxes' current texts into the settings file. A failed write is
-  // not reported.
-  void save_settings() override;
+  // The three boxes' current texts into the settings file, in one replace:
+  // all three or, when the write fails, none (the file stays as it was).
+  bool save_settings() override;
   // 时钟2: the current local time into status-bar part 1.
   void on_clock_tick();
   // 时钟1: the daily trigger and its countdown (app/trigger.cpp).
   void on_trigger_tick();
   void update_countdown(int hour, int minute, int second);
+
+  // Asked by the toolkit when the user closes the window (its close button,
+  // Alt+F4, the window manager). A run reads and saves the boxes and yields
+  // to the window's messages while it waits for answers, so a close that
+  // arrives then must not take the boxes away: the answer is false, the
+  // toolkit hides the window instead, and close_window() follows as soon as
+  // the run has returned. True when no run is under way: close now.
+  bool may_close_now();
+  // The window is shown again (the user, or a second start in this folder,
+  // brings it back): a close still waiting for the run is withdrawn, and
+  // the program goes on.
+  void on_shown() { close_pending_ = false; }
 
   // The settings file: the program's directory and "\软件配置.ini".
   static Text settings_path();
@@ -55,6 +67,13 @@ class WindowBehaviour : public CheckInHost, public WindowControls {
   void set_countdown_text(std::string_view text) { set_box_text(EditBox::countdown, text); }
   // The log box's whole text, lines ending in CR LF.
   Text log_text() const { return box_text(EditBox::log); }
+
+ private:
+  // The day's run, with a close asked for during it carried out afterwards.
+  void run_day();
+
+  int runs_under_way_ = 0;
+  bool close_pending_ = false;
 };
 
 // Drops every CR and LF from a text meant for a single-line box, joining the

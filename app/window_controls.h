@@ -36,6 +36,10 @@ class WindowControls {
   // Starts (or restarts) a periodic timer whose ticks call the behaviour's
   // on_trigger_tick (时钟1) or on_clock_tick (时钟2).
   virtual void start_timer(WindowTimer timer, int period_ms) = 0;
+
+  // Closes the window for good, as its close button does when no run is
+  // under way; the program then ends.
+  virtual void close_window() = 0;
 };
 
 }  // namespace ck

@@ -39,7 +39,7 @@ class BenchHost : public ck::CheckInHost {
   void set_status_part_text(int part, std::string_view text) override {
     if (part == 3) count_ = Text(text);
   }
-  void save_settings() override {}
+  bool save_settings() override { return true; }
   bool ignore_certificate_errors() const override { return false; }
   long lines() const { return lines_; }
 

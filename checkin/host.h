@@ -20,8 +20,9 @@ class CheckInHost {
   // Status-bar parts of 状态条1, numbered from 0.
   virtual Text status_part_text(int part) const = 0;
   virtual void set_status_part_text(int part, std::string_view text) = 0;
-  // Writes the three settings boxes to the settings file.
-  virtual void save_settings() = 0;
+  // Writes the three settings boxes to the settings file, all three or none;
+  // false when the file was left as it was.
+  virtual bool save_settings() = 0;
   // The settings file's switch (not in the window) that lets the run's HTTPS
   // requests take a certificate that does not check out; read afresh each call.
   virtual bool ignore_certificate_errors() const = 0;

@@ -20,5 +20,6 @@ CK_LITERAL(certificate_failed_words, "请求未发出：服务器证书未通过
 CK_LITERAL(certificate_failed_end, "）")
 CK_LITERAL(certificate_check_off_words,
            "证书检查已关闭（软件配置.ini 中 忽略证书错误=1）：本次不核对服务器证书，cookie 可能落入冒充者之手")
+CK_LITERAL(save_failed_words, " 配置保存失败，请检查软件配置.ini是否只读或被其他程序占用")
 #undef CK_LITERAL
 }  // namespace ck::literals

@@ -19,4 +19,8 @@ const Text& certificate_failed_words();
 const Text& certificate_failed_end();  // "）"
 // The whole line's words when the settings file turns the check off.
 const Text& certificate_check_off_words();
+
+// The log's words after a time stamp when the settings could not be saved:
+// " 配置保存失败，请检查软件配置.ini是否只读或被其他程序占用"
+const Text& save_failed_words();
 }  // namespace ck::literals

@@ -85,7 +85,7 @@ void run_check_in(CheckInHost& host) {
     const Text score1 = text_between(answer1, "score\":", ",");
     record_success(host, score1);
     first_notice = literals::first_success_words() + score1;
-    host.save_settings();
+    if (!host.save_settings()) log_append(host, stamp() + literals::save_failed_words() + "\r\n");
     append_result_line(stamp() + literals::success_words() + score1 + "\r\n");
     count_success(host);
   } else if (contains_text(answer1, "Account Verify Error")) {

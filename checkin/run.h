@@ -1,7 +1,8 @@
 // The day's two check-ins, and how their outcomes are recorded: a line in
 // the log box and in the result file per recognised answer, the success
 // counter in status-bar part 3, the settings saved after a membership
-// success, and the push notice at the end.
+// success (a save that fails adds a log line saying so), and the push notice
+// at the end.
 #pragma once
 
 #include <string_view>

@@ -47,7 +47,10 @@ enum class FileAccess {
 // in the same folder, which is flushed to disk and renamed over the target,
 // so a crash leaves either the old file or the new one, never a cut one.
 // When the path is a symbolic link, the file it leads to is the target (the
-// temporary file goes beside it), so the link stays a link.
+// temporary file goes beside it), so the link stays a link. A file that may
+// not be written (read-only) is not replaced. On Windows a file that another
+// program holds open (a sync client, a virus scanner) is tried again for
+// about a second.
 // Returns false (and leaves the old file as it was) on any failure.
 bool write_whole_file(std::string_view path_text, const Bytes& bytes, FileAccess access = FileAccess::shared);
 

@@ -170,14 +170,12 @@ Text get_private_profile_string(std::string_view section, std::string_view key, 
   return Text(cut(value, buffer_size - 1));
 }
 
-bool write_private_profile_string(std::string_view section, std::string_view key, std::string_view value,
-                                  std::string_view path) {
-  if (section.empty() || key.empty()) return false;
-  value = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
+namespace {
 
-  const std::optional<Bytes> bytes = read_file_or_missing(path);
-  if (!bytes) return false;  // never replace a file we could not read
-  const std::string_view file = as_text(*bytes);
+// The file's text with `key` in `section` set to `value`.
+std::string with_value(std::string_view file, std::string_view section, std::string_view key,
+                       std::string_view value) {
+  value = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
   const std::vector<Line> lines = split_lines(file);
   const Location where = locate(file, lines, section, key);
 
@@ -216,7 +214,26 @@ bool write_private_profile_string(std::string_view section, std::string_view key
     out += key_text(key);
     out += kLineEnd;
   }
-  return write_whole_file(path, bytes_of(out), FileAccess::owner_only);
+  return out;
+}
+
+}  // namespace
+
+bool write_private_profile_string(std::string_view section, std::string_view key, std::string_view value,
+                                  std::string_view path) {
+  const ProfileEntry entry{section, key, value};
+  return write_private_profile_strings(path, std::span(&entry, 1));
+}
+
+bool write_private_profile_strings(std::string_view path, std::span<const ProfileEntry> entries) {
+  for (const ProfileEntry& e : entries)
+    if (e.section.empty() || e.key.empty()) return false;
+
+  const std::optional<Bytes> bytes = read_file_or_missing(path);
+  if (!bytes) return false;  // never replace a file we could not read
+  std::string file(as_text(*bytes));
+  for (const ProfileEntry& e : entries) file = with_value(file, e.section, e.key, e.value);
+  return write_whole_file(path, bytes_of(file), FileAccess::owner_only);
 }
 
 }  // namespace ck::platform

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "platform/types.h"
@@ -35,5 +36,16 @@ Text get_private_profile_string(std::string_view section, std::string_view key, 
 // section or key, a file that exists but cannot be read, a failed write).
 bool write_private_profile_string(std::string_view section, std::string_view key, std::string_view value,
                                   std::string_view path);
+
+struct ProfileEntry {
+  std::string_view section;
+  std::string_view key;
+  std::string_view value;
+};
+
+// Sets every entry, in order, as write_private_profile_string sets one, and
+// writes the file once: it ends up holding all of them or, on any failure
+// (an empty section or key among them included), stays as it was.
+bool write_private_profile_strings(std::string_view path, std::span<const ProfileEntry> entries);
 
 }  // namespace ck::platform

@@ -1,6 +1,8 @@
 #include "app/qt/main_window.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFont>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -231,8 +233,26 @@ void MainWindow::start_timer(WindowTimer timer, int) {
   (timer == WindowTimer::trigger ? trigger_timer_ : clock_timer_).start();
 }
 
+void MainWindow::close_window() {
+  close();
+  // A window that was hidden when it closes no longer counts as the last
+  // window closing, so the program is ended here as that close would have
+  // ended it (the program's one window).
+  if (QGuiApplication::quitOnLastWindowClosed()) QCoreApplication::quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (may_close_now()) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  hide();
+}
+
 void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  on_shown();
   if (!centred_ && !event->spontaneous()) {
     centred_ = true;
     centre_on_screen();

@@ -45,12 +45,15 @@ class MainWindow : public QWidget, public WindowBehaviour {
   Text part_text(int part) const override;
   void set_part_text(int part, std::string_view text) override;
   void start_timer(WindowTimer timer, int period_ms) override;
+  void close_window() override;
 
   platform::gui::SecondTimer& trigger_timer() { return trigger_timer_; }  // 时钟1
   platform::gui::SecondTimer& clock_timer() { return clock_timer_; }      // 时钟2
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // During a run the window only hides; it closes once the run returns.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void build();

@@ -454,6 +454,15 @@ LRESULT MainWindow::handle(UINT message, WPARAM w, LPARAM l) {
       ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
       return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
     }
+    case WM_CLOSE:
+      // During a run the window only hides; it is destroyed once the run
+      // returns (close_window).
+      if (may_close_now()) break;
+      ::ShowWindow(window_, SW_HIDE);
+      return 0;
+    case WM_SHOWWINDOW:
+      if (w) on_shown();
+      break;
     case WM_DESTROY:
       if (trigger_timer_) trigger_timer_->stop();
       if (clock_timer_) clock_timer_->stop();
@@ -498,6 +507,10 @@ Text MainWindow::part_text(int part) const {
 
 void MainWindow::set_part_text(int part, std::string_view text) {
   ::SendMessageW(status_bar_, SB_SETTEXTW, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(wide_of(text).c_str()));
+}
+
+void MainWindow::close_window() {
+  if (window_) ::DestroyWindow(window_);
 }
 
 void MainWindow::start_timer(WindowTimer timer, int) {

@@ -62,6 +62,7 @@ class MainWindow : public WindowBehaviour {
   Text part_text(int part) const override;
   void set_part_text(int part, std::string_view text) override;
   void start_timer(WindowTimer timer, int period_ms) override;
+  void close_window() override;
 
  private:
   static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM w, LPARAM l);

@@ -118,6 +118,9 @@ bool write_whole_file(std::string_view path_text, const Bytes& bytes, FileAccess
   const std::optional<std::filesystem::path> resolved = write_target(named);
   if (!resolved || !resolved->has_filename()) return false;
   const std::filesystem::path& target = *resolved;
+  // The rename would replace a file that we may not write (read-only, or
+  // immutable); leave such a file alone, as Windows leaves a read-only one.
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return false;
 
   std::filesystem::path temp;
   const int fd = create_temporary(target, access == FileAccess::owner_only ? 0600 : 0666, &temp);

@@ -1,6 +1,8 @@
 // Files over kernel32: GBK path texts become UTF-16 names through code page
 // 936 (never the ANSI code page), so a GBK name is the same file on every
-// Windows, whatever its ANSI code page.
+// Windows, whatever its ANSI code page. Every call names the file in its
+// "\\?\" form, so paths longer than MAX_PATH work whatever the system's
+// long-path setting.
 #include "platform/files.h"
 
 #include <windows.h>
@@ -20,6 +22,52 @@ namespace {
 std::wstring to_wide(std::u16string_view units) { return std::wstring(units.begin(), units.end()); }
 
 std::u16string to_u16(std::wstring_view units) { return std::u16string(units.begin(), units.end()); }
+
+// "\\?\C:\..." or "\\?\UNC\server\share\...": the form in which the file
+// functions take a path beyond MAX_PATH characters. They take it as it
+// stands ("." and ".." are names there, "/" is no separator), so the path is
+// made full first.
+std::filesystem::path long_form(const std::filesystem::path& path) {
+  const std::wstring& p = path.native();
+  if (p.empty() || p.rfind(L"\\\\?\\", 0) == 0 || p.rfind(L"\\\\.\\", 0) == 0) return path;
+  std::wstring full(p.size() + MAX_PATH, L'\0');
+  DWORD n = ::GetFullPathNameW(p.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (n >= full.size()) {
+    full.resize(n);
+    n = ::GetFullPathNameW(p.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (n == 0 || n >= full.size()) return path;
+  full.resize(n);
+  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return path;
+}
+
+// The file a path text names, in its long form.
+std::filesystem::path file_path(std::string_view path_text) {
+  const std::filesystem::path named = native_path(path_text);
+  return named.empty() ? named : long_form(named);
+}
+
+// Another program may hold the file for a moment (a sync client, a virus
+// scanner): a step that meets its hold is tried again for about a second.
+// Replacing a file that is open without delete sharing answers "access
+// denied" as well as "sharing violation".
+template <class Step>
+bool retried_while_held(bool replacing, Step step) {
+  const ULONGLONG give_up = ::GetTickCount64() + 1000;
+  for (;;) {
+    if (step()) return true;
+    const DWORD error = ::GetLastError();
+    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                      (replacing && error == ERROR_ACCESS_DENIED);
+    if (!held || ::GetTickCount64() >= give_up) {
+      ::SetLastError(error);
+      return false;
+    }
+    ::Sleep(50);
+  }
+}
 
 // The file a write lands in: for a symbolic link, the file it leads to, so
 // the link stays a link.
@@ -176,10 +224,15 @@ std::filesystem::path executable_folder() {
 }  // namespace native
 
 std::optional<Bytes> read_file_or_missing(std::string_view path_text) {
-  const std::filesystem::path path = native_path(path_text);
+  const std::filesystem::path path = file_path(path_text);
   if (path.empty()) return std::nullopt;
-  Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  HANDLE opened = INVALID_HANDLE_VALUE;
+  retried_while_held(false, [&] {
+    opened = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return opened != INVALID_HANDLE_VALUE;
+  });
+  Handle file(opened);
   if (!file.ok()) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Bytes();
@@ -200,9 +253,13 @@ std::optional<Bytes> read_file_or_missing(std::string_view path_text) {
 }
 
 bool write_whole_file(std::string_view path_text, const Bytes& bytes, FileAccess access) {
-  const std::filesystem::path named = native_path(path_text);
+  const std::filesystem::path named = file_path(path_text);
   if (named.empty() || !named.has_filename()) return false;
   const std::filesystem::path target = write_target(named);
+  // A read-only file is not replaced. Windows' MoveFileExW refuses one (after
+  // a second of tries here); Wine's replaces it.
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
 
   // Owner-only access, or the access of the file being replaced, is set as
   // the temporary file is created, so the bytes are never readable by more.
@@ -223,7 +280,9 @@ bool write_whole_file(std::string_view path_text, const Bytes& bytes, FileAccess
   ok = ok && write_all(file.get(), bytes.data(), bytes.size());
   ok = ok && ::FlushFileBuffers(file.get());
   ok = file.close() && ok;
-  ok = ok && ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  ok = ok && retried_while_held(true, [&] {
+         return ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+       });
   if (!ok) {
     ::DeleteFileW(temp.c_str());
     return false;
@@ -232,7 +291,7 @@ bool write_whole_file(std::string_view path_text, const Bytes& bytes, FileAccess
 }
 
 bool append_to_file(std::string_view path_text, const Bytes& bytes) {
-  const std::filesystem::path path = native_path(path_text);
+  const std::filesystem::path path = file_path(path_text);
   if (path.empty()) return false;
   // Append-only access: every write lands at the end of the file.
   Handle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,

@@ -18,14 +18,19 @@
 
 #include <gtest/gtest.h>
 
+#include "checkin/refresh.h"
 #include "platform/clock.h"
 #include "platform/clock_seam.h"
 #include "platform/com.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
 #include "platform/files_seam.h"
+#include "platform/gui/qt_message_pump.h"
+#include "platform/message_pump.h"
 #include "platform/profile.h"
 #include "tests/app/qt_app.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/native_file.h"
 #include "tests/support/support.h"
 
 namespace ck {
@@ -251,6 +256,78 @@ TEST_F(MainWindowTest, SaveSettingsWritesTheThreeBoxesInOrderForItsOwnerOnly) {
   std::string changed = expected;
   changed.replace(changed.find("vstk=v1"), 7, "vstk=v2");
   EXPECT_EQ(settings_bytes(), changed) << hex(settings_bytes());
+}
+
+// A run whose save cannot replace the settings file (read-only) leaves the
+// file whole and says so in one log line; its outcome is still counted. Once
+// the file may be written, the next run's save succeeds.
+TEST_F(MainWindowTest, AFailedSaveLeavesTheFileWholeAndSaysSoInTheLog) {
+  if (std::string reason = ck::testing::fake_service_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  ck::testing::FakeService service;
+  ASSERT_TRUE(service.running()) << service.failure_reason();
+  save("【CK】", "CK", "a=1;vwz_vusession=OLD;vwz_vuserid=42;");
+  const std::string before = settings_bytes();
+  MainWindow window;
+  child<QLineEdit>(window, "编辑框3")->setText(q("f3a9c1"));
+  const Text failed = gbk(" 配置保存失败，请检查软件配置.ini是否只读或被其他程序占用\r\n");
+  {
+    ck::testing::ReadOnlyFile read_only(settings_file());
+    if (!read_only.failure().empty()) GTEST_SKIP() << read_only.failure();
+    refresh_session(window);
+    EXPECT_EQ(settings_bytes(), before) << hex(settings_bytes());
+    EXPECT_EQ(window.status_part_text(3), "2");
+  }
+  const Text log = window.log_text();
+  ASSERT_NE(log.find(failed), std::string::npos) << hex(log);
+  EXPECT_EQ(log.find(failed), log.rfind(failed)) << hex(log);
+
+  refresh_session(window);
+  EXPECT_EQ(settings_bytes(), gbk("[【CK】]\r\nCK=a=1;vwz_vusession=OLD;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
+                                  "[【Sever密钥】]\r\nSever密钥=\r\n"))
+      << hex(settings_bytes());
+  EXPECT_EQ(window.log_text().rfind(failed), log.find(failed)) << "no second failure line";
+}
+
+// The window closed while a run waits for its answers hides at once; the
+// run goes on with the boxes and saves and pushes what they hold. Shown
+// again meanwhile (as a second start in the folder shows it), the window
+// stays open: the close is withdrawn.
+TEST_F(MainWindowTest, AWindowClosedDuringARunGoesOnceTheRunHasReturned) {
+  if (std::string reason = ck::testing::fake_service_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  ck::testing::FakeService service;
+  ASSERT_TRUE(service.running()) << service.failure_reason();
+  platform::gui::install_qt_message_pump();
+  platform::ScopedFakeClock clock(date_of(2026, 12, 11, 8, 30, 5));
+  for (const bool show_again : {false, true}) {
+    SCOPED_TRACE(show_again ? "shown again during the run" : "closed");
+    service.clear_requests();
+    fs::remove(settings_file());
+    MainWindow window;
+    window.show();
+    // The run is started here, not by a tick.
+    window.trigger_timer().stop();
+    window.clock_timer().stop();
+    child<QLineEdit>(window, "编辑框2")->setText(q("a=1;vwz_vusession=OLD;vwz_vuserid=42;"));
+    child<QLineEdit>(window, "编辑框3")->setText(q("f3a9c1"));
+    child<QLineEdit>(window, "编辑框5")->setText(q("SCT12345"));
+    window.select_list_item(TimeList::hour, 8);
+    window.select_list_item(TimeList::minute, 30);
+    window.select_list_item(TimeList::second, 5);
+    // Delivered when the run yields to the window, in this order.
+    QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+    if (show_again) QMetaObject::invokeMethod(&window, &QWidget::show, Qt::QueuedConnection);
+
+    window.on_trigger_tick();
+
+    EXPECT_EQ(settings_bytes(), gbk("[【CK】]\r\nCK=a=1;vwz_vusession=OLD;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
+                                    "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"))
+        << hex(settings_bytes());
+    const auto push = service.requests(ck::testing::Endpoint::push);
+    ASSERT_EQ(push.size(), 1u);
+    EXPECT_EQ(push[0].path, "/push/SCT12345.send");
+    EXPECT_EQ(window.isVisible(), show_again);
+  }
+  platform::install_message_pump(nullptr);
 }
 
 TEST_F(MainWindowTest, BoxTextsCrossAsGbk) {

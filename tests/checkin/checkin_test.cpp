@@ -210,6 +210,24 @@ TEST_F(CheckInRunTest, BothSucceedTwice) {
   EXPECT_EQ(host_.saves.size(), 2u);
 }
 
+// A save that fails says so in one log line after the success line; the
+// outcome is recorded, counted and pushed all the same.
+TEST_F(CheckInRunTest, AFailedSaveIsLoggedAndTheRunGoesOn) {
+  host_.saving_fails = true;
+  answer({.score = "10", .growth_points = "5"});
+  const Text line1 = gbk(kStamp + " 签到成功获得成长值：10\r\n");
+  const Text line2 = gbk(kStamp + " 签到成功获得成长值：5\r\n");
+
+  refresh_session(host_);
+
+  EXPECT_EQ(host_.log, line1 + gbk(kStamp + " 配置保存失败，请检查软件配置.ini是否只读或被其他程序占用\r\n") + line2)
+      << hex(host_.log);
+  EXPECT_EQ(result_bytes(), line1 + line2) << hex(result_bytes());
+  EXPECT_EQ(host_.status_parts[3], "2");
+  EXPECT_EQ(only(Endpoint::push).query,
+            "text=" + on_the_wire(kStamp + " 签到成功获得成长值：第一次：10第二次：5"));
+}
+
 TEST_F(CheckInRunTest, BothFail) {
   answer({.membership = FakeService::Outcome::failure, .mobile = FakeService::Outcome::failure});
   host_.status_parts[3] = "3";

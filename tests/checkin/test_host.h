@@ -24,7 +24,8 @@ class TestHost : public CheckInHost {
   Text server_key;
   Text log;
   std::array<Text, 4> status_parts{};
-  std::vector<SavedSettings> saves;  // one entry per save_settings call
+  std::vector<SavedSettings> saves;  // one entry per save_settings call that saved
+  bool saving_fails = false;
   bool certificate_check_off = false;
 
   Text cookie_text() const override { return cookie; }
@@ -37,7 +38,11 @@ class TestHost : public CheckInHost {
   void set_status_part_text(int part, std::string_view text) override {
     if (part >= 0 && part < 4) status_parts[static_cast<std::size_t>(part)] = Text(text);
   }
-  void save_settings() override { saves.push_back({cookie, vstk, server_key}); }
+  bool save_settings() override {
+    if (saving_fails) return false;
+    saves.push_back({cookie, vstk, server_key});
+    return true;
+  }
   bool ignore_certificate_errors() const override { return certificate_check_off; }
 };
 

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #endif
 
 #include "platform/files_seam.h"
+#include "platform/profile.h"
 #include "tests/support/native_file.h"
 #include "tests/support/support.h"
 
@@ -20,6 +22,7 @@ namespace {
 using ck::testing::access_of;
 using ck::testing::gbk;
 using ck::testing::HeldFile;
+using ck::testing::ReadOnlyFile;
 using ck::testing::hex;
 namespace fs = std::filesystem;
 
@@ -173,6 +176,89 @@ TEST(WholeFiles, WriteReplacesTheFileAtomically) {
   EXPECT_FALSE(write_whole_file(text_path(tmp.path() / "missing" / "b.txt"), bytes_of("x")));
   EXPECT_FALSE(write_whole_file("", bytes_of("x")));
   EXPECT_EQ(entries_in(tmp.path()), 1);
+}
+
+// A file that may not be written is not replaced, on either system (a rename
+// on Linux would replace it all the same); once it may, it is.
+TEST(WholeFiles, AReadOnlyFileIsLeftWhole) {
+  testing::TempDir tmp;
+  const fs::path file = tmp.path() / "a.ini";
+  testing::write_whole_file(file, "old");
+  {
+    ReadOnlyFile read_only(file);
+    if (!read_only.failure().empty()) GTEST_SKIP() << read_only.failure();
+    EXPECT_FALSE(write_whole_file(text_path(file), bytes_of("new"), FileAccess::owner_only));
+    EXPECT_EQ(testing::read_whole_file(file), "old");
+    EXPECT_EQ(entries_in(tmp.path()), 1) << "no temporary file is left behind";
+  }
+  EXPECT_TRUE(write_whole_file(text_path(file), bytes_of("new"), FileAccess::owner_only));
+  EXPECT_EQ(testing::read_whole_file(file), "new");
+}
+
+#ifdef _WIN32
+// Sync clients and virus scanners hold files open without delete sharing for
+// a moment: the replace is tried again for about a second, and a hold that
+// outlasts that leaves the old file whole.
+TEST(WholeFiles, AFileHeldWithoutDeleteSharingIsWaitedForAboutASecond) {
+  testing::TempDir tmp;
+  const fs::path file = tmp.path() / "a.ini";
+  testing::write_whole_file(file, "old");
+  {
+    HeldFile held(file, HeldFile::Sharing::without_delete);
+    ASSERT_TRUE(held.is_open());
+    EXPECT_FALSE(write_whole_file(text_path(file), bytes_of("new")));
+    EXPECT_EQ(testing::read_whole_file(file), "old");
+    EXPECT_EQ(entries_in(tmp.path()), 1) << "no temporary file is left behind";
+  }
+
+  HeldFile held(file, HeldFile::Sharing::without_delete);
+  ASSERT_TRUE(held.is_open());
+  std::thread later([&] {
+    ::Sleep(300);
+    held.release();
+  });
+  EXPECT_TRUE(write_whole_file(text_path(file), bytes_of("new")));
+  later.join();
+  EXPECT_EQ(testing::read_whole_file(file), "new");
+}
+#endif
+
+// A folder path beyond MAX_PATH (260) characters: the settings and result
+// files beside a program installed that deep are read, replaced and
+// appended to.
+TEST(WholeFiles, PathsLongerThanMaxPath) {
+  testing::TempDir tmp;
+  Text folder = text_path(tmp.path());
+  fs::path native = tmp.path();
+  for (char c : {'a', 'b', 'c', 'd', 'e', 'f'}) {
+    const std::string name = gbk("签到") + std::string(50, c);
+    folder += "\\" + name;
+    native = native_path(folder);
+#ifdef _WIN32
+    // The test's own folders, in the form that lifts the limit.
+    ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + native.wstring()).c_str(), nullptr)) << ::GetLastError();
+#else
+    ASSERT_TRUE(fs::create_directory(native));
+#endif
+  }
+  ASSERT_GT(native.native().size(), 300u);
+
+  const Text settings = folder + gbk("\\软件配置.ini");
+  ASSERT_TRUE(write_whole_file(settings, bytes_of("[s]\r\nk=1\r\n"), FileAccess::owner_only));
+  const ProfileEntry entries[] = {{"s", "k", "2"}, {"t", "j", "3"}};
+  ASSERT_TRUE(write_private_profile_strings(settings, entries));
+  EXPECT_EQ(text_of(read_whole_file(settings)), "[s]\r\nk=2\r\n[t]\r\nj=3\r\n");
+  EXPECT_EQ(get_private_profile_string("t", "j", "", 100, settings), "3");
+
+  const Text results = folder + gbk("\\签到结果.txt");
+  ASSERT_TRUE(append_to_file(results, bytes_of("one\r\n")));
+  ASSERT_TRUE(append_to_file(results, bytes_of("two\r\n")));
+  EXPECT_EQ(text_of(read_whole_file(results)), "one\r\ntwo\r\n");
+#ifdef _WIN32
+  // The folder's own removal would meet the limit.
+  std::error_code ignored;
+  fs::remove_all(fs::path(L"\\\\?\\" + tmp.path().wstring()), ignored);
+#endif
 }
 
 #ifndef _WIN32

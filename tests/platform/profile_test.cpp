@@ -96,6 +96,28 @@ TEST_F(Profile, WritingKeepsEveryOtherSectionKeyAndLine) {
   EXPECT_EQ(read("", "stray", "none"), "none");
 }
 
+// The three settings go in one replace: the file ends up holding all of
+// them beside its other lines, line ends as they were, or, when one of them
+// cannot be written, stays exactly as it was.
+TEST_F(Profile, SeveralValuesAreWrittenWholeOrNotAtAll) {
+  const Text ck = gbk("【CK】");
+  const Text vstk = gbk("【vstk】");
+  const Text key_section = gbk("【Sever密钥】");
+  const Text key = gbk("Sever密钥");
+  const std::string before = gbk("; mine\n[【CK】]\nCK=old\nother=keep\n[【vstk】]\r\nvstk=t0");
+  put(before);
+
+  const ProfileEntry entries[] = {{ck, "CK", "new;"}, {vstk, "vstk", "t1"}, {key_section, key, "k1"}};
+  ASSERT_TRUE(write_private_profile_strings(path(), entries));
+  const std::string after =
+      gbk("; mine\n[【CK】]\nCK=new;\nother=keep\n[【vstk】]\r\nvstk=t1\r\n[【Sever密钥】]\r\nSever密钥=k1\r\n");
+  EXPECT_EQ(contents(), after) << hex(contents());
+
+  const ProfileEntry one_bad[] = {{ck, "CK", "changed"}, {"s", "", "v"}};
+  EXPECT_FALSE(write_private_profile_strings(path(), one_bad));
+  EXPECT_EQ(contents(), after) << "the first value is not written without the second";
+}
+
 TEST_F(Profile, NamesCompareWithoutAsciiCaseButGbkBytesExactly) {
   put("[Sec]\r\nKey=1\r\n[\xB0\x41]\r\nk=upper\r\n[\xB0\x61]\r\nk=lower\r\n[\x81\x5D]\r\nk=bracket\r\n");
   EXPECT_EQ(read("sEC", "kEY"), "1");

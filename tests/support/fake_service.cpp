@@ -184,6 +184,7 @@ struct FakeService::Impl {
         res.set_content(refresh_body(a), "application/json; charset=utf-8");
         break;
       case Endpoint::membership_task:
+        std::this_thread::sleep_for(a.membership_delay);
         res.set_content(membership_body(a), "application/javascript; charset=utf-8");
         break;
       case Endpoint::mobile_checkin:

@@ -13,6 +13,7 @@
 // - GET <push base path><key>.send?text=...: a small JSON answer.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -63,6 +64,9 @@ class FakeService {
     std::string score = "10";
     Outcome mobile = Outcome::success;
     std::string growth_points = "5";
+    // How long the membership answer is held back once its request has
+    // arrived (and been recorded), so a test can act on the window meanwhile.
+    std::chrono::milliseconds membership_delay{0};
   };
   struct Options {
     // false: the service's own ports are not listened on, so its endpoints

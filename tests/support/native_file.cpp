@@ -9,23 +9,42 @@
 #include <vector>
 #else
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #endif
 
 namespace ck::testing {
 
 #ifdef _WIN32
 
-HeldFile::HeldFile(const std::filesystem::path& path)
-    : handle_(reinterpret_cast<std::intptr_t>(::CreateFileW(path.c_str(), GENERIC_READ,
-                                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))) {}
+HeldFile::HeldFile(const std::filesystem::path& path, Sharing sharing)
+    : handle_(reinterpret_cast<std::intptr_t>(
+          ::CreateFileW(path.c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | (sharing == Sharing::with_delete ? FILE_SHARE_DELETE : 0),
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))) {}
 
-HeldFile::~HeldFile() {
+HeldFile::~HeldFile() { release(); }
+
+void HeldFile::release() {
   if (is_open()) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+}
+
+ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path) : path_(path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !::SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY))
+    failure_ = "cannot set the read-only attribute: error " + std::to_string(::GetLastError());
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  const DWORD attributes = ::GetFileAttributesW(path_.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(path_.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
 }
 
 bool HeldFile::is_open() const { return reinterpret_cast<HANDLE>(handle_) != INVALID_HANDLE_VALUE; }
@@ -77,10 +96,45 @@ std::string access_of(const std::filesystem::path& path) {
 
 #else
 
-HeldFile::HeldFile(const std::filesystem::path& path) : handle_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+HeldFile::HeldFile(const std::filesystem::path& path, Sharing)
+    : handle_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
 
-HeldFile::~HeldFile() {
+HeldFile::~HeldFile() { release(); }
+
+void HeldFile::release() {
   if (is_open()) ::close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
+namespace {
+
+// The file's inode flags through FS_IOC_SETFLAGS, as chattr sets them.
+bool set_immutable(const std::filesystem::path& path, bool on, std::string* failure) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int flags = 0;
+  bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  if (!ok && failure) *failure = std::string("cannot make the file immutable (chattr +i): ") + std::strerror(errno);
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path) : path_(path) {
+  if (::chmod(path.c_str(), 0400) != 0) {
+    failure_ = std::string("chmod: ") + std::strerror(errno);
+    return;
+  }
+  if (::geteuid() == 0) immutable_ = set_immutable(path, true, &failure_);
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  if (immutable_) set_immutable(path_, false, nullptr);
+  ::chmod(path_.c_str(), 0600);
 }
 
 bool HeldFile::is_open() const { return handle_ >= 0; }

@@ -28,12 +28,14 @@ std::string faketime_library() {
 
 // libfaketime is preloaded straight into the program (the faketime command
 // would stand between the test and the program's signals).
-Program::Program(const fs::path& binary, const fs::path& log, const std::string& fake_start) {
+Program::Program(const fs::path& binary, const fs::path& log, const std::string& fake_start,
+                 const std::string& display) {
   std::vector<std::string> env_strings;
   for (char** e = environ; *e; ++e) {
     const std::string_view v(*e);
     if (v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("TZ=", 0) == 0 || v.rfind("ASAN_OPTIONS=", 0) == 0 ||
-        v.rfind("FAKETIME", 0) == 0 || v.rfind("LD_PRELOAD=", 0) == 0)
+        v.rfind("FAKETIME", 0) == 0 || v.rfind("LD_PRELOAD=", 0) == 0 || v.rfind("DISPLAY=", 0) == 0 ||
+        v.rfind("XAUTHORITY=", 0) == 0)
       continue;
     env_strings.emplace_back(v);
   }
@@ -42,7 +44,12 @@ Program::Program(const fs::path& binary, const fs::path& log, const std::string&
   env_strings.push_back("FAKETIME=" + fake_start);
   // Qt's timers and libcurl's timeouts keep the real monotonic clock.
   env_strings.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
-  env_strings.push_back("QT_QPA_PLATFORM=offscreen");
+  if (display.empty()) {
+    env_strings.push_back("QT_QPA_PLATFORM=offscreen");
+  } else {
+    env_strings.push_back("QT_QPA_PLATFORM=xcb");
+    env_strings.push_back("DISPLAY=" + display);
+  }
   env_strings.push_back("TZ=UTC");
   // libfaketime comes ahead of a sanitizer runtime.
   env_strings.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
@@ -72,6 +79,42 @@ Program::Program(const fs::path& binary, const fs::path& log, const std::string&
 }
 
 Program::~Program() { kill(); }
+
+// Xvfb names the display it took on a pipe (-displayfd) once it accepts
+// connections.
+VirtualDisplay::VirtualDisplay() {
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) return;
+  const std::string fd = std::to_string(ready[1]);
+  const pid_t parent = ::getpid();
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    ::fcntl(ready[1], F_SETFD, 0);  // Xvfb writes into it
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+    }
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(ready[1]);
+  std::string number;
+  char c = 0;
+  while (pid_ > 0 && ::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(ready[0]);
+  if (!number.empty()) name_ = ":" + number;
+}
+
+VirtualDisplay::~VirtualDisplay() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
 
 void Program::kill() {
   if (pid_ > 0) {

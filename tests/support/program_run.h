@@ -31,12 +31,29 @@ inline void expect_run_lines(const std::string& bytes, const std::vector<Text>& 
   expect_run_lines(bytes, 0, words, kRunStamp);
 }
 
+// An X server of the test's own (Xvfb, on the first free display), for a
+// program whose window is to be handled as on a desktop.
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  // ":N"; "" when Xvfb could not be started.
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
 class Program {
  public:
   // Starts `binary` in its own folder under the fake clock, its output into
-  // `log`. It gets SIGKILL should the test die first.
+  // `log`: offscreen, or on the X display `display` when one is named. It
+  // gets SIGKILL should the test die first.
   Program(const std::filesystem::path& binary, const std::filesystem::path& log,
-          const std::string& fake_start = kFakeStart);
+          const std::string& fake_start = kFakeStart, const std::string& display = "");
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;

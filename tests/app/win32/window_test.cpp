@@ -6,12 +6,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "app/win32/main_window.h"
+#include "checkin/refresh.h"
 #include "platform/clock.h"
+#include "platform/clock_seam.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
 #include "platform/files_seam.h"
@@ -19,6 +22,8 @@
 #include "platform/profile.h"
 #include "platform/win32gui/second_timer.h"
 #include "platform/win32gui/win32_message_pump.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/native_file.h"
 #include "tests/support/support.h"
 
 namespace ck {
@@ -283,6 +288,108 @@ TEST_F(Win32WindowTest, StartUpFillsTheListsLoadsTheSettingsAndStartsBothTimers)
   const std::string file = ck::testing::read_whole_file(settings_file());
   const Text row = gbk("[【vstk】]\r\nvstk=v2\r\n");
   EXPECT_NE(file.find(row), std::string::npos) << hex(file);
+}
+
+// A run whose save cannot replace the settings file (read-only, or held
+// open by another program without delete sharing beyond the second the save
+// waits) leaves the file whole and says so in one log line; its outcome is
+// still counted. Once the hold is gone, the next run's save succeeds.
+TEST_F(Win32WindowTest, AFailedSaveLeavesTheFileWholeAndSaysSoInTheLog) {
+  if (std::string reason = ck::testing::fake_service_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  ck::testing::FakeService service;
+  ASSERT_TRUE(service.running()) << service.failure_reason();
+  const Text failed = gbk(" 配置保存失败，请检查软件配置.ini是否只读或被其他程序占用\r\n");
+  const Text saved = gbk("[【CK】]\r\nCK=a=1;vwz_vusession=OLD;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
+                         "[【Sever密钥】]\r\nSever密钥=\r\n");
+  struct Hold {
+    const char* what;
+    std::shared_ptr<void> (*take)(const fs::path&);
+  };
+  const Hold holds[] = {
+      {"read-only",
+       [](const fs::path& f) -> std::shared_ptr<void> { return std::make_shared<ck::testing::ReadOnlyFile>(f); }},
+      {"held without delete sharing",
+       [](const fs::path& f) -> std::shared_ptr<void> {
+         return std::make_shared<ck::testing::HeldFile>(f, ck::testing::HeldFile::Sharing::without_delete);
+       }},
+  };
+  for (const Hold& hold : holds) {
+    SCOPED_TRACE(hold.what);
+    fs::remove(settings_file());
+    ASSERT_TRUE(platform::write_private_profile_string(gbk("【CK】"), "CK", "a=1;vwz_vusession=OLD;vwz_vuserid=42;",
+                                                       MainWindow::settings_path()));
+    const std::string before = ck::testing::read_whole_file(settings_file());
+    MainWindow window;
+    window.set_box_text(EditBox::vstk, "f3a9c1");
+    {
+      const std::shared_ptr<void> taken = hold.take(settings_file());
+      refresh_session(window);
+      EXPECT_EQ(ck::testing::read_whole_file(settings_file()), before);
+      EXPECT_EQ(window.status_part_text(3), "2");
+    }
+    const Text log = window.log_text();
+    ASSERT_NE(log.find(failed), std::string::npos) << hex(log);
+    EXPECT_EQ(log.find(failed), log.rfind(failed)) << hex(log);
+
+    refresh_session(window);
+    EXPECT_EQ(ck::testing::read_whole_file(settings_file()), saved) << hex(ck::testing::read_whole_file(settings_file()));
+    EXPECT_EQ(window.log_text().rfind(failed), log.find(failed)) << "no second failure line";
+  }
+}
+
+// The window closed (WM_CLOSE) while a run waits for its answers hides at
+// once; the run goes on with the boxes, saves and pushes what they hold, and
+// once it has returned the window is destroyed. Shown again meanwhile (as a
+// second start in the folder shows it), the window stays: the close is
+// withdrawn.
+TEST_F(Win32WindowTest, AWindowClosedDuringARunGoesOnceTheRunHasReturned) {
+  if (std::string reason = ck::testing::fake_service_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  ck::testing::FakeService service;
+  ASSERT_TRUE(service.running()) << service.failure_reason();
+  platform::win32gui::install_win32_message_pump();
+  platform::ScopedFakeClock clock(
+      platform::system_time_to_variant_time({.year = 2026, .month = 12, .day = 11, .hour = 8, .minute = 30, .second = 5})
+          .value());
+  static HWND shown_again = nullptr;
+  for (const bool show_again : {false, true}) {
+    SCOPED_TRACE(show_again ? "shown again during the run" : "closed");
+    service.clear_requests();
+    fs::remove(settings_file());
+    MainWindow window;
+    window.show();
+    // The run is started here, not by a tick.
+    window.trigger_timer().stop();
+    window.clock_timer().stop();
+    window.set_box_text(EditBox::cookie, "a=1;vwz_vusession=OLD;vwz_vuserid=42;");
+    window.set_box_text(EditBox::vstk, "f3a9c1");
+    window.set_box_text(EditBox::server_key, "SCT12345");
+    window.select_list_item(TimeList::hour, 8);
+    window.select_list_item(TimeList::minute, 30);
+    window.select_list_item(TimeList::second, 5);
+    ASSERT_TRUE(::PostMessageW(window.handle(), WM_CLOSE, 0, 0));
+    // A timer's message comes after the posted close.
+    shown_again = window.handle();
+    const UINT_PTR timer =
+        show_again ? ::SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR, DWORD) { ::ShowWindow(shown_again, SW_SHOW); })
+                   : 0;
+
+    window.on_trigger_tick();
+
+    if (timer) ::KillTimer(nullptr, timer);
+    EXPECT_EQ(ck::testing::read_whole_file(settings_file()),
+              gbk("[【CK】]\r\nCK=a=1;vwz_vusession=OLD;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
+                  "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"))
+        << hex(ck::testing::read_whole_file(settings_file()));
+    const auto push = service.requests(ck::testing::Endpoint::push);
+    ASSERT_EQ(push.size(), 1u);
+    EXPECT_EQ(push[0].path, "/push/SCT12345.send");
+    if (show_again) {
+      EXPECT_TRUE(window.handle() && ::IsWindowVisible(window.handle()));
+    } else {
+      EXPECT_EQ(window.handle(), nullptr) << "destroyed once the run returned";
+    }
+  }
+  platform::install_message_pump(nullptr);
 }
 
 TEST_F(Win32WindowTest, LogLinesAreAppendedAndScrolledIntoView) {
