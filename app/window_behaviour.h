@@ -53,6 +53,19 @@ class WindowBehaviour : public CheckInHost, public WindowControls {
   void set_countdown_text(std::string_view text) { set_box_text(EditBox::countdown, text); }
   // The log box's whole text, lines ending in CR LF.
   Text log_text() const { return box_text(EditBox::log); }
+
+  // The start-with-the-system item of the window's menus
+  // (app/autostart_item.cpp): its state, read fresh each time a menu opens,
+  // and a click on it.
+  bool autostart_checked() const;
+  void on_autostart_item();
+
+ private:
+  // Logs `words` after a time stamp.
+  void log_plain_line(std::string_view words);
+  // The lists' texts last looked at for a time that cannot come round, so
+  // the line goes once per change, not every second.
+  Text noted_time_;
 };
 
 // Drops every CR and LF from a text meant for a single-line box, joining the
