@@ -40,9 +40,22 @@ fs::path entry_file(const fs::path& program) {
 std::string exec_line(const fs::path& program) {
   std::string quoted;
   for (char c : absolute_program(program).string()) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += "\\\\";
-    if (c == '%') quoted += '%';
-    quoted += c;
+    switch (c) {
+      case '\\':  // \\ inside the quotes, each backslash doubled again
+        quoted += "\\\\\\\\";
+        break;
+      case '"':
+      case '`':
+      case '$':  // \c inside the quotes, the backslash doubled again
+        quoted += "\\\\";
+        quoted += c;
+        break;
+      case '%':
+        quoted += "%%";
+        break;
+      default:
+        quoted += c;
+    }
   }
   return "Exec=\"" + quoted + "\"";
 }
