@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libcurl4-openssl-dev libpcre2-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   openssl curl python3 tinyproxy faketime xvfb xauth fonts-noto-cjk iproute2
+  desktop-file-utils
   "$@"
 )
 
