@@ -31,12 +31,21 @@ inline void expect_run_lines(const std::string& bytes, const std::vector<Text>& 
   expect_run_lines(bytes, 0, words, kRunStamp);
 }
 
+struct ProgramOptions {
+  std::vector<std::string> arguments;
+  // No display at all: DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset
+  // (instead of the offscreen platform).
+  bool without_display = false;
+  // Standard error into a file of its own instead of `log`.
+  std::filesystem::path error_log;
+};
+
 class Program {
  public:
   // Starts `binary` in its own folder under the fake clock, its output into
   // `log`. It gets SIGKILL should the test die first.
   Program(const std::filesystem::path& binary, const std::filesystem::path& log,
-          const std::string& fake_start = kFakeStart);
+          const std::string& fake_start = kFakeStart, const ProgramOptions& options = {});
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
