@@ -8,6 +8,9 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -205,6 +208,45 @@ TEST_F(AutostartTest, TheEntryGoesWhereTheXdgRulesSay) {
     ASSERT_TRUE(platform::set_autostart(program, false));
     EXPECT_TRUE(entries_in(c.folder).empty());
   }
+}
+
+// The window with the status bar's menu open, for the README: the window
+// and the menu grabbed apart (offscreen has no screen to grab) and put
+// together where the menu pops up.
+TEST_F(AutostartTest, Screenshot) {
+  MainWindow window;
+  window.trigger_timer().stop();
+  window.clock_timer().stop();
+  window.set_status_part_text(1, "2026/12/28 23:58:59");
+  window.show();
+  QAction* item = open_menu(window);
+  ASSERT_TRUE(item);
+  auto* menu = qobject_cast<QMenu*>(item->parent());
+  ASSERT_TRUE(menu);
+  testing::run_event_loop(100);
+  ASSERT_TRUE(menu->isVisible());
+
+  QImage image = window.grab().toImage();
+  const QImage popup = menu->grab().toImage();
+  const qreal scale = image.devicePixelRatio();
+  const QPoint at = window.mapFromGlobal(menu->pos());
+  QImage canvas(QSize(std::max(image.width(), qRound((at.x() * scale)) + popup.width()),
+                      std::max(image.height(), qRound(at.y() * scale) + popup.height())),
+                QImage::Format_ARGB32);
+  canvas.fill(Qt::white);
+  {
+    QPainter painter(&canvas);
+    painter.drawImage(0, 0, image);
+    painter.drawImage(qRound(at.x() * scale), qRound(at.y() * scale), popup);
+  }
+  close_menu(item);
+
+  const char* dir = std::getenv("CK_BUILD_DIR");
+  const fs::path folder = fs::path(dir ? dir : ".") / "screenshots";
+  fs::create_directories(folder);
+  const fs::path file = folder / "autostart_menu.png";
+  ASSERT_TRUE(canvas.save(QString::fromStdString(file.string()), "PNG"));
+  std::printf("screenshot: %s\n", file.c_str());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 // folders are the real vipcheckin.exe's.
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -190,6 +192,79 @@ TEST_F(AutostartTest, AMovedFolderIsUncheckedAndAClickWritesItsNewPath) {
   for (const auto& [name, data] : values)
     if (!with_old.count(name)) found = data == quoted(moved_exe);
   EXPECT_TRUE(found) << "no value naming " << quoted(moved_exe);
+}
+
+// The screen's pixels of `area` into a 24-bit BMP file.
+bool save_screen(const RECT& area, const fs::path& file) {
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  HDC screen = ::GetDC(nullptr);
+  HDC memory = ::CreateCompatibleDC(screen);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ old = ::SelectObject(memory, bitmap);
+  ::BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+  ::SelectObject(memory, old);
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof(info);
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biCompression = BI_RGB;
+  const DWORD row = static_cast<DWORD>((width * 3 + 3) & ~3);
+  std::string pixels(row * static_cast<DWORD>(height), '\0');
+  const int rows = ::GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
+                               reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  if (rows != height) return false;
+  BITMAPFILEHEADER header{};
+  header.bfType = 0x4D42;
+  header.bfOffBits = sizeof(header) + sizeof(info);
+  header.bfSize = header.bfOffBits + static_cast<DWORD>(pixels.size());
+  std::string bytes(reinterpret_cast<const char*>(&header), sizeof(header));
+  bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
+  bytes += pixels;
+  testing::write_whole_file(file, bytes);
+  return true;
+}
+
+// The window with its system menu open (as Alt+Space opens it), for the
+// README: the screen is saved while the menu's own loop runs, then the menu
+// is closed.
+TEST_F(AutostartTest, Screenshot) {
+  platform::ScopedProgramDirectory folder(platform::path_text(tmp_.path()));
+  MainWindow window;
+  ASSERT_TRUE(window.handle());
+  window.trigger_timer().stop();
+  window.clock_timer().stop();
+  window.set_status_part_text(1, "2026/12/28 23:58:59");
+  window.show();
+  ::SetForegroundWindow(window.handle());
+  for (int i = 0; i < 20; ++i) {
+    MSG m;
+    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&m);
+    ::Sleep(10);
+  }
+
+  const char* dir = std::getenv("CK_BUILD_DIR");
+  static fs::path file;
+  static RECT area;
+  static bool saved;
+  file = fs::path(dir ? dir : ".") / "screenshots" / "windows_autostart_menu.bmp";
+  fs::create_directories(file.parent_path());
+  ::GetWindowRect(window.handle(), &area);
+  area.bottom += 40;  // the menu may reach below a small window
+  saved = false;
+  ::SetTimer(nullptr, 0, 700, [](HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    saved = save_screen(area, file);
+    ::EndMenu();
+  });
+  ::SendMessageW(window.handle(), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+  ASSERT_TRUE(saved);
+  std::printf("screenshot: %s\n", file.string().c_str());
 }
 
 }  // namespace
