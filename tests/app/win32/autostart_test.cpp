@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -230,41 +231,96 @@ bool save_screen(const RECT& area, const fs::path& file) {
   return true;
 }
 
-// The window with its system menu open (as Alt+Space opens it), for the
-// README: the screen is saved while the menu's own loop runs, then the menu
-// is closed.
-TEST_F(AutostartTest, Screenshot) {
-  platform::ScopedProgramDirectory folder(platform::path_text(tmp_.path()));
-  MainWindow window;
-  ASSERT_TRUE(window.handle());
-  window.trigger_timer().stop();
-  window.clock_timer().stop();
-  window.set_status_part_text(1, "2026/12/28 23:58:59");
-  window.show();
-  ::SetForegroundWindow(window.handle());
-  for (int i = 0; i < 20; ++i) {
-    MSG m;
-    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&m);
-    ::Sleep(10);
+// What a menu's loop saw: the item's check in the open menu.
+struct SeenInMenu {
+  bool opened = false;
+  bool checked = false;
+  bool saved = false;
+};
+SeenInMenu seen;
+fs::path screenshot_file;
+RECT screenshot_area;
+
+// Runs inside the loop of whatever menu is open: notes the item's check in
+// the popup menu window ("#32768") and leaves the menu.
+void CALLBACK look_at_open_menu(HWND, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(nullptr, id);
+  if (HWND popup = ::FindWindowW(L"#32768", nullptr); popup && ::IsWindowVisible(popup)) {
+    seen.opened = true;
+    HMENU menu = reinterpret_cast<HMENU>(::SendMessageW(popup, MN_GETHMENU, 0, 0));
+    seen.checked = (::GetMenuState(menu, AUTOSTART_COMMAND, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    if (!screenshot_file.empty()) seen.saved = save_screen(screenshot_area, screenshot_file);
+  }
+  ::EndMenu();
+}
+
+class AutostartMenuTest : public AutostartTest {
+ protected:
+  void SetUp() override {
+    AutostartTest::SetUp();
+    self_ = platform::running_program();
+    made_.push_back(self_);
+    platform::set_autostart(self_, false);
+    window_ = std::make_unique<MainWindow>();
+    ASSERT_TRUE(window_->handle());
+    window_->trigger_timer().stop();
+    window_->clock_timer().stop();
+    window_->set_status_part_text(1, "2026/12/28 23:58:59");
+    window_->show();
+    ::SetForegroundWindow(window_->handle());
+    for (int i = 0; i < 20; ++i) {
+      MSG m;
+      while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&m);
+      ::Sleep(10);
+    }
+    seen = {};
+    screenshot_file.clear();
+  }
+  // Sends `message` (which opens a menu and returns once it is closed),
+  // looking at the menu while it is open.
+  void open_menu_with(HWND target, UINT message, WPARAM w, LPARAM l) {
+    ::SetTimer(nullptr, 0, 700, look_at_open_menu);
+    ::SendMessageW(target, message, w, l);
   }
 
+  platform::ScopedProgramDirectory folder_{platform::path_text(tmp_.path())};
+  fs::path self_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+// The entry written behind the window's back after it started: the menu
+// shows it checked once it opens. The system menu as Alt+Space opens it;
+// its picture goes into the build's screenshots folder for the README.
+TEST_F(AutostartMenuTest, TheSystemMenuReadsTheStateWhenItOpens) {
+  ASSERT_TRUE(platform::set_autostart(self_, true));
   const char* dir = std::getenv("CK_BUILD_DIR");
-  static fs::path file;
-  static RECT area;
-  static bool saved;
-  file = fs::path(dir ? dir : ".") / "screenshots" / "windows_autostart_menu.bmp";
-  fs::create_directories(file.parent_path());
-  ::GetWindowRect(window.handle(), &area);
-  area.bottom += 40;  // the menu may reach below a small window
-  saved = false;
-  ::SetTimer(nullptr, 0, 700, [](HWND, UINT, UINT_PTR id, DWORD) {
-    ::KillTimer(nullptr, id);
-    saved = save_screen(area, file);
-    ::EndMenu();
-  });
-  ::SendMessageW(window.handle(), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
-  ASSERT_TRUE(saved);
-  std::printf("screenshot: %s\n", file.string().c_str());
+  screenshot_file = fs::path(dir ? dir : ".") / "screenshots" / "windows_autostart_menu.bmp";
+  fs::create_directories(screenshot_file.parent_path());
+  ::GetWindowRect(window_->handle(), &screenshot_area);
+  screenshot_area.bottom += 40;  // the menu may reach below a small window
+
+  open_menu_with(window_->handle(), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+  ASSERT_TRUE(seen.opened);
+  EXPECT_TRUE(seen.checked);
+  EXPECT_TRUE(seen.saved);
+  std::printf("screenshot: %s\n", screenshot_file.string().c_str());
+}
+
+// A right click on the status bar reaches the window as WM_CONTEXTMENU
+// from the status bar (its own window procedure passes it up).
+TEST_F(AutostartMenuTest, TheStatusBarsMenuHoldsTheItemReadWhenItOpens) {
+  RECT bar{};
+  ::GetWindowRect(window_->status_bar(), &bar);
+  const LPARAM at = MAKELPARAM(bar.left + 20, bar.top + 5);
+  open_menu_with(window_->status_bar(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window_->status_bar()), at);
+  ASSERT_TRUE(seen.opened);
+  EXPECT_FALSE(seen.checked);
+
+  ASSERT_TRUE(platform::set_autostart(self_, true));
+  seen = {};
+  open_menu_with(window_->status_bar(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window_->status_bar()), at);
+  ASSERT_TRUE(seen.opened);
+  EXPECT_TRUE(seen.checked);
 }
 
 }  // namespace
