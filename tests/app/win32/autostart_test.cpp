@@ -306,19 +306,17 @@ TEST_F(AutostartMenuTest, TheSystemMenuReadsTheStateWhenItOpens) {
   std::printf("screenshot: %s\n", screenshot_file.string().c_str());
 }
 
-// A right click on the status bar reaches the window as WM_CONTEXTMENU
-// from the status bar (its own window procedure passes it up).
+// A right click on the status bar (its button's release, which the status
+// bar passes up to the window as WM_CONTEXTMENU) opens a menu with the item.
 TEST_F(AutostartMenuTest, TheStatusBarsMenuHoldsTheItemReadWhenItOpens) {
-  RECT bar{};
-  ::GetWindowRect(window_->status_bar(), &bar);
-  const LPARAM at = MAKELPARAM(bar.left + 20, bar.top + 5);
-  open_menu_with(window_->status_bar(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window_->status_bar()), at);
+  const LPARAM at = MAKELPARAM(20, 5);  // in the status bar's client area
+  open_menu_with(window_->status_bar(), WM_RBUTTONUP, 0, at);
   ASSERT_TRUE(seen.opened);
   EXPECT_FALSE(seen.checked);
 
   ASSERT_TRUE(platform::set_autostart(self_, true));
   seen = {};
-  open_menu_with(window_->status_bar(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window_->status_bar()), at);
+  open_menu_with(window_->status_bar(), WM_RBUTTONUP, 0, at);
   ASSERT_TRUE(seen.opened);
   EXPECT_TRUE(seen.checked);
 }
