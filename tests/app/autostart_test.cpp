@@ -29,6 +29,7 @@ namespace ck {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::hex;
 
 // Sets an environment variable (or unsets it) for the scope.
 class ScopedEnv {
@@ -150,6 +151,25 @@ TEST_F(AutostartTest, TheStatusBarMenuItemShowsAndTogglesThisFoldersEntry) {
   item->trigger();
   close_menu(item);
   EXPECT_FALSE(fs::exists(entry));
+}
+
+TEST_F(AutostartTest, AChangeThatCannotBeMadeIsNamedInTheLog) {
+  // The configuration folder is a file: no autostart folder can be made in it.
+  testing::write_whole_file(tmp_.path() / "config", "not a folder");
+  MainWindow window;
+  window.show();
+  QAction* item = open_menu(window);
+  ASSERT_TRUE(item);
+  item->trigger();
+  close_menu(item);
+  const std::string log = window.log_text();
+  const std::string words = testing::gbk(" 无法更改开机自动启动：本用户写不了启动项，请检查权限后再试\r\n");
+  ASSERT_GE(log.size(), words.size()) << hex(log);
+  EXPECT_EQ(log.substr(log.size() - words.size()), words) << hex(log);
+  item = open_menu(window);
+  ASSERT_TRUE(item);
+  EXPECT_FALSE(item->isChecked());
+  close_menu(item);
 }
 
 TEST_F(AutostartTest, EachFolderHasItsOwnEntryNamingItsProgramEscaped) {

@@ -116,6 +116,19 @@ TEST_F(CheckInNowTest, AnExpiredCookieExitsOne) {
   EXPECT_EQ(testing::read_whole_file(settings_).find("CK=a"), std::string::npos);
 }
 
+TEST_F(CheckInNowTest, AResultFileThatCannotBeWrittenIsNamedAndTheRunGoesOn) {
+  if (std::string reason = testing::fake_service_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  FakeService service;
+  ASSERT_TRUE(service.running()) << service.failure_reason();
+  write_settings(kCookie);
+  fs::create_directory(results_);  // a folder where the file should be
+
+  EXPECT_EQ(run({"--check-in-now"}), 0) << out();
+  EXPECT_EQ(err(), "无法写入签到结果.txt：请把程序放到本用户可以写入的文件夹里\n");
+  EXPECT_EQ(service.requests().size(), 4u);
+  testing::expect_run_lines(with_crlf(out()), {" 签到成功获得成长值：10", " 签到成功获得成长值：5"});
+}
+
 TEST_F(CheckInNowTest, WhatKeepsItFromRunningExitsTwoWithoutARequest) {
   if (std::string reason = testing::fake_service_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
   FakeService service;
