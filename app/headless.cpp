@@ -1,7 +1,6 @@
 #include "app/headless.h"
 
-#include <filesystem>
-#include <system_error>
+#include <optional>
 #include <utility>
 
 #include "app/command_line.h"
@@ -22,8 +21,11 @@ HeadlessRun::HeadlessRun(std::function<void(std::string_view)> out, std::functio
     : out_(std::move(out)), err_(std::move(err)) {}
 
 int HeadlessRun::run() {
-  std::error_code ec;
-  if (!std::filesystem::exists(platform::native_path(settings_path()), ec)) {
+  // Missing and empty alike: neither holds a cookie. (Read through the files
+  // layer, which the program links already, rather than std::filesystem's
+  // operations, which would add a third of a megabyte to the .exe.)
+  const std::optional<Bytes> settings = platform::read_file_or_missing(settings_path());
+  if (settings && settings->empty()) {
     err_(literals::missing_settings());
     return EXIT_COULD_NOT_RUN;
   }
