@@ -1,13 +1,13 @@
 #include "platform/autostart.h"
-#include "platform/autostart_name.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <system_error>
+
+#include "platform/autostart_name.h"
 
 namespace ck::platform {
 
