@@ -69,3 +69,22 @@ const Text& timer(int n) {
 }
 
 }  // namespace ck::literals
+
+namespace ck::literals {
+#define CK_LITERAL(name, utf8)                            \
+  const Text& name() {                                    \
+    static const Text text = platform::gbk_literal(utf8); \
+    return text;                                          \
+  }
+CK_LITERAL(autostart_caption, "开机自动启动")
+CK_LITERAL(autostart_failed, "无法更改开机自动启动：本用户写不了启动项，请检查权限后再试")
+CK_LITERAL(empty_cookie, "ck 框是空的，签到不会成功：请把浏览器里已登录账号的 cookie 粘贴到 ck 框")
+CK_LITERAL(impossible_time_before, "定时时间 ")
+CK_LITERAL(impossible_time_after, " 永远不会到来：请在三个列表里选择时(0-23)、分(0-59)、秒(0-59)，不要补 0")
+CK_LITERAL(suppressed_time, "这个时间不签到（12:30、19:30、20:00、20:20、21:00、21:30 都会跳过）：请另选一个时间")
+CK_LITERAL(unwritable_folder, "无法写入签到结果.txt：请把程序放到本用户可以写入的文件夹里")
+CK_LITERAL(missing_settings,
+           "程序旁边没有软件配置.ini：请先在窗口里填好 ck 和 vstk 签到一次（成功后会保存），或照说明手写这个文件")
+CK_LITERAL(copy_running, "这个文件夹的程序已在运行，会按时签到：请先关闭它的窗口，再用 --check-in-now")
+#undef CK_LITERAL
+}  // namespace ck::literals

@@ -36,3 +36,21 @@ const Text& status_bar_1();          // "状态条1"
 const Text& timer(int n);            // "时钟1", "时钟2"
 
 }  // namespace ck::literals
+
+namespace ck::literals {
+
+// The start-with-the-system item of the system menu and the status bar's menu.
+const Text& autostart_caption();     // "开机自动启动"
+
+// One plain line each for a state in which the daily run cannot succeed,
+// naming what to do (after a time stamp in the log, alone on standard error).
+const Text& autostart_failed();       // the item's change could not be made
+const Text& empty_cookie();           // the ck box is empty at the chosen second
+const Text& impossible_time_before(); // before the typed time ...
+const Text& impossible_time_after();  // ... and after it
+const Text& suppressed_time();        // the chosen hour and minute are skipped
+const Text& unwritable_folder();      // the result file cannot be appended
+const Text& missing_settings();       // --check-in-now without a settings file
+const Text& copy_running();           // --check-in-now while a copy runs in the folder
+
+}  // namespace ck::literals

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QSocketNotifier>
 
+#include "app/qt/command_entry.h"
 #include "app/qt/main_window.h"
 #include "app/qt/single_copy.h"
 #include "platform/files.h"
@@ -38,6 +39,8 @@ void quit_on_signals(QApplication& application) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before QApplication: the commands run without a display.
+  if (const auto exit_code = ck::run_command_line(argc, argv)) return *exit_code;
   QApplication application(argc, argv);
   // Desktops match the window to vipcheckin.desktop by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("vipcheckin"));

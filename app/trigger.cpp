@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "app/run_checks.h"
 #include "app/window_behaviour.h"
 #include "platform/clock.h"
+#include "platform/datetime.h"
 #include "text/cut.h"
 
 namespace ck {
@@ -69,11 +71,23 @@ void WindowBehaviour::on_trigger_tick() {
   const int s = platform::second_of(now);
   const Text clock = three_numbers(h, m, s);
   const Text chosen = hour_text() + ":" + minute_text() + ":" + second_text();
+  if (chosen != noted_time_) {
+    noted_time_ = chosen;
+    if (auto problem = time_problem(hour_text(), minute_text(), second_text())) log_plain_line(*problem);
+  }
   if (clock == chosen) {
-    if (!is_suppressed_time(h, m)) run_day();
+    if (!is_suppressed_time(h, m)) {
+      if (auto problem = cookie_problem(*this)) log_plain_line(*problem);
+      if (auto problem = folder_problem()) log_plain_line(*problem);
+      run_day();
+    }
     return;
   }
   update_countdown(h, m, s);
+}
+
+void WindowBehaviour::log_plain_line(std::string_view words) {
+  append_log(platform::format_date_time(platform::current_local_time()) + " " + Text(words) + "\r\n");
 }
 
 void WindowBehaviour::update_countdown(int hour, int minute, int second) {

@@ -68,12 +68,23 @@ class WindowBehaviour : public CheckInHost, public WindowControls {
   // The log box's whole text, lines ending in CR LF.
   Text log_text() const { return box_text(EditBox::log); }
 
+  // The start-with-the-system item of the window's menus
+  // (app/autostart_item.cpp): its state, read fresh each time a menu opens,
+  // and a click on it.
+  bool autostart_checked() const;
+  void on_autostart_item();
+
  private:
   // The day's run, with a close asked for during it carried out afterwards.
   void run_day();
 
   int runs_under_way_ = 0;
   bool close_pending_ = false;
+  // Logs `words` after a time stamp.
+  void log_plain_line(std::string_view words);
+  // The lists' texts last looked at for a time that cannot come round, so
+  // the line goes once per change, not every second.
+  Text noted_time_;
 };
 
 // Drops every CR and LF from a text meant for a single-line box, joining the

@@ -8,7 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev libcurl4-openssl-dev libpcre2-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  openssl curl python3 tinyproxy faketime xvfb xauth fonts-noto-cjk iproute2 libx11-dev
+  openssl curl python3 tinyproxy faketime xvfb xauth fonts-noto-cjk iproute2
+  libx11-dev desktop-file-utils
   "$@"
 )
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/literals.h"
+#include "app/qt/autostart_menu.h"
 #include "platform/gui/qt_text.h"
 
 namespace ck {
@@ -165,6 +166,7 @@ void MainWindow::build() {
     left += layout.width;
     status_parts_[i] = part;
   }
+  attach_autostart_menu(status_bar, *this);
 
   // The window holds the focus at start-up, so no caret blinks (and repaints
   // twice a second) in a box until the user clicks into one.

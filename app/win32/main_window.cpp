@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/literals.h"
+#include "app/win32/autostart_menu.h"
 #include "platform/win32gui/win32_text.h"
 
 namespace ck {
@@ -245,6 +246,7 @@ MainWindow::MainWindow() {
   clock_timer_ = std::make_unique<platform::win32gui::SecondTimer>(window_, CLOCK_TIMER_ID);
   if (!window_) return;
   build();
+  add_autostart_item(window_, *this);
   on_created();
 }
 
@@ -431,6 +433,7 @@ LRESULT CALLBACK MainWindow::window_proc(HWND window, UINT message, WPARAM w, LP
 }
 
 LRESULT MainWindow::handle(UINT message, WPARAM w, LPARAM l) {
+  if (LRESULT answer = 0; handle_autostart_message(*this, window_, status_bar_, message, w, l, &answer)) return answer;
   switch (message) {
     case WM_TIMER:
       if (w == TRIGGER_TIMER_ID && trigger_timer_ && trigger_timer_->on_tick()) on_trigger_tick();

@@ -2,6 +2,7 @@
 // and the message loop that drives it until the window is closed.
 #include <windows.h>
 
+#include "app/win32/command_entry.h"
 #include "app/win32/main_window.h"
 #include "app/win32/single_copy.h"
 #include "platform/win32gui/win32_message_pump.h"
@@ -26,6 +27,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
   load_dlls_from_the_system_folder_only();
   // The window scales itself to the system DPI.
   ::SetProcessDPIAware();
+  // --check-in-now, --help, --version: no window at all.
+  if (const auto exit_code = ck::run_command_line()) return *exit_code;
   // Before the window reads the settings: a second start in this folder
   // brings the running window to the front and ends, touching no file.
   ck::SingleCopy single_copy(ck::SingleCopy::program_folder());

@@ -120,7 +120,7 @@ TEST(EndToEnd, ClosingTheWindowDuringARunLosesNothing) {
   testing::TempDir tmp;
   const ProgramFolder at(tmp.path() / "会员签到");
   const fs::path log = tmp.path() / "program.log";
-  Program program(at.binary, log, testing::kFakeStart, display.name());
+  Program program(at.binary, log, testing::kFakeStart, {.display = display.name()});
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(wait_for([&] { return x.has_window_titled("会员每日签到") || program.exited(); },
                        std::chrono::seconds(30)) &&

@@ -1,6 +1,7 @@
 // The daily trigger of 时钟1 in a real window: the countdown it shows, and
 // when it starts the day's run (seen at the fake service on loopback).
 #include <QComboBox>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -193,6 +194,58 @@ TEST_F(TriggerTest, ListsClearedByTheUser) {
   for (int n = 1; n <= 3; ++n) list(n)->clearEditText();
   tick_at(at(0, 0, 0));
   EXPECT_EQ(window_->countdown_text(), "1:2:3") << hex(window_->countdown_text());
+}
+
+TEST_F(TriggerTest, ATimeThatCanNeverComeRoundIsNamedOncePerChange) {
+  struct Case {
+    const char* hour;
+    const char* minute;
+    const char* second;
+    const char* line;  // "" for none
+  };
+  const char* const never = " 永远不会到来：请在三个列表里选择时(0-23)、分(0-59)、秒(0-59)，不要补 0\r\n";
+  const std::string skipped =
+      "2026/12/11 8:00:00 这个时间不签到（12:30、19:30、20:00、20:20、21:00、21:30 都会跳过）：请另选一个时间\r\n";
+  const Case cases[] = {
+      {"8", "30", "0", ""},
+      {"23", "59", "59", ""},
+      {"08", "30", "0", "08:30:0"},
+      {"8", "60", "0", "8:60:0"},
+      {"24", "0", "0", "24:0:0"},
+      {"8", "30", "-1", "8:30:-1"},
+      {"8:30", "0", "0", "8:30:0:0"},
+      {"", "30", "0", ":30:0"},
+      {"12", "30", "5", "skipped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.hour) + ":" + c.minute + ":" + c.second);
+    choose(c.hour, c.minute, c.second);
+    window_->set_box_text(EditBox::log, "");
+    tick_at(at(8, 0, 0));
+    tick_at(at(8, 0, 0));  // the same text again: no second line
+    const std::string expected = std::string(c.line) == "skipped" ? skipped
+                                 : *c.line                         ? "2026/12/11 8:00:00 定时时间 " +
+                                                                         std::string(c.line) + never
+                                                                   : "";
+    EXPECT_EQ(window_->log_text(), testing::gbk(expected)) << hex(window_->log_text());
+  }
+}
+
+TEST_F(TriggerTest, AnEmptyCookieAndAnUnwritableFolderAreNamedAtTheChosenSecond) {
+  if (!start_service()) GTEST_SKIP() << skip_reason_;
+  // No settings file: the cookie box is empty. A folder where the result
+  // file should be: nothing can be appended to it.
+  std::filesystem::create_directory(tmp_.path() / "签到结果.txt");
+  choose("8", "30", "0");
+  tick_at(at(8, 29, 59));
+  window_->set_box_text(EditBox::log, "");
+  tick_at(at(8, 30, 0));
+  const std::string expected =
+      testing::gbk("2026/12/11 8:30:00 ck 框是空的，签到不会成功：请把浏览器里已登录账号的 cookie 粘贴到 ck 框\r\n"
+                   "2026/12/11 8:30:00 无法写入签到结果.txt：请把程序放到本用户可以写入的文件夹里\r\n");
+  EXPECT_EQ(window_->log_text().substr(0, expected.size()), expected) << hex(window_->log_text());
+  // The run itself still goes ahead, with its own failure lines.
+  EXPECT_EQ(service_->request_count(Endpoint::session_refresh), 1u);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ std::string faketime_library() {
 // libfaketime is preloaded straight into the program (the faketime command
 // would stand between the test and the program's signals).
 Program::Program(const fs::path& binary, const fs::path& log, const std::string& fake_start,
-                 const std::string& display) {
+                 const ProgramOptions& options) {
   std::vector<std::string> env_strings;
   for (char** e = environ; *e; ++e) {
     const std::string_view v(*e);
@@ -37,6 +37,7 @@ Program::Program(const fs::path& binary, const fs::path& log, const std::string&
         v.rfind("FAKETIME", 0) == 0 || v.rfind("LD_PRELOAD=", 0) == 0 || v.rfind("DISPLAY=", 0) == 0 ||
         v.rfind("XAUTHORITY=", 0) == 0)
       continue;
+    if (options.without_display && (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0)) continue;
     env_strings.emplace_back(v);
   }
   const char* asan = std::getenv("ASAN_OPTIONS");
@@ -44,11 +45,11 @@ Program::Program(const fs::path& binary, const fs::path& log, const std::string&
   env_strings.push_back("FAKETIME=" + fake_start);
   // Qt's timers and libcurl's timeouts keep the real monotonic clock.
   env_strings.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
-  if (display.empty()) {
-    env_strings.push_back("QT_QPA_PLATFORM=offscreen");
-  } else {
+  if (!options.display.empty()) {
     env_strings.push_back("QT_QPA_PLATFORM=xcb");
-    env_strings.push_back("DISPLAY=" + display);
+    env_strings.push_back("DISPLAY=" + options.display);
+  } else if (!options.without_display) {
+    env_strings.push_back("QT_QPA_PLATFORM=offscreen");
   }
   env_strings.push_back("TZ=UTC");
   // libfaketime comes ahead of a sanitizer runtime.
@@ -60,7 +61,11 @@ Program::Program(const fs::path& binary, const fs::path& log, const std::string&
   std::string program = binary.string();
   std::string folder = binary.parent_path().string();
   std::string log_path = log.string();
-  char* argv[] = {program.data(), nullptr};
+  std::string error_path = options.error_log.string();
+  std::vector<std::string> argument_strings = options.arguments;
+  std::vector<char*> argv{program.data()};
+  for (auto& a : argument_strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   const pid_t parent = ::getpid();
   pid_ = ::fork();
@@ -72,8 +77,12 @@ Program::Program(const fs::path& binary, const fs::path& log, const std::string&
       ::dup2(fd, 1);
       ::dup2(fd, 2);
     }
+    if (!error_path.empty()) {
+      const int err = ::open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (err >= 0) ::dup2(err, 2);
+    }
     if (::chdir(folder.c_str()) != 0) ::_exit(127);
-    ::execve(program.c_str(), argv, env.data());
+    ::execve(program.c_str(), argv.data(), env.data());
     ::_exit(127);
   }
 }

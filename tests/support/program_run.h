@@ -47,13 +47,24 @@ class VirtualDisplay {
   std::string name_;
 };
 
+struct ProgramOptions {
+  std::vector<std::string> arguments;
+  // No display at all: DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset
+  // (instead of the offscreen platform).
+  bool without_display = false;
+  // Standard error into a file of its own instead of `log`.
+  std::filesystem::path error_log;
+  // The X display (":N") to show the window on; "" for the offscreen platform.
+  std::string display;
+};
+
 class Program {
  public:
   // Starts `binary` in its own folder under the fake clock, its output into
-  // `log`: offscreen, or on the X display `display` when one is named. It
+  // `log`: offscreen, or on the X display `options.display` when one is named. It
   // gets SIGKILL should the test die first.
   Program(const std::filesystem::path& binary, const std::filesystem::path& log,
-          const std::string& fake_start = kFakeStart, const std::string& display = "");
+          const std::string& fake_start = kFakeStart, const ProgramOptions& options = {});
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;

@@ -1,0 +1,60 @@
+#include "app/headless.h"
+
+#include <optional>
+#include <utility>
+
+#include "app/command_line.h"
+#include "app/literals.h"
+#include "app/run_checks.h"
+#include "checkin/refresh.h"
+#include "platform/files.h"
+
+namespace ck {
+namespace {
+
+// Status-bar part 3 counts the successes of the run.
+constexpr int kSuccessCountPart = 3;
+
+}  // namespace
+
+HeadlessRun::HeadlessRun(std::function<void(std::string_view)> out, std::function<void(std::string_view)> err)
+    : out_(std::move(out)), err_(std::move(err)) {}
+
+int HeadlessRun::run() {
+  // Missing and empty alike: neither holds a cookie. (Read through the files
+  // layer, which the program links already, rather than std::filesystem's
+  // operations, which would add a third of a megabyte to the .exe.)
+  const std::optional<Bytes> settings = platform::read_file_or_missing(settings_path());
+  if (settings && settings->empty()) {
+    err_(literals::missing_settings());
+    return EXIT_COULD_NOT_RUN;
+  }
+  load_settings();
+  if (auto problem = cookie_problem(*this)) {
+    err_(*problem);
+    return EXIT_COULD_NOT_RUN;
+  }
+  // The check-ins still count without the record of them.
+  if (auto problem = folder_problem()) err_(*problem);
+  refresh_session(*this);
+  return part_text(kSuccessCountPart) == "2" ? EXIT_BOTH_SUCCEEDED : EXIT_ONE_FAILED;
+}
+
+Text HeadlessRun::box_text(EditBox box) const { return boxes_[static_cast<std::size_t>(box)]; }
+
+void HeadlessRun::set_box_text(EditBox box, std::string_view text) { boxes_[static_cast<std::size_t>(box)] = text; }
+
+void HeadlessRun::append_box_text(EditBox box, std::string_view text) {
+  // Only the log is appended to; it goes straight out, nothing is kept.
+  if (box == EditBox::log) {
+    out_(text);
+    return;
+  }
+  boxes_[static_cast<std::size_t>(box)].append(text);
+}
+
+Text HeadlessRun::part_text(int part) const { return parts_[static_cast<std::size_t>(part)]; }
+
+void HeadlessRun::set_part_text(int part, std::string_view text) { parts_[static_cast<std::size_t>(part)] = text; }
+
+}  // namespace ck

@@ -1,0 +1,49 @@
+// The day's check-in once, without a window (--check-in-now): the third
+// home of the check-in workflow next to the Qt and the Win32 windows. It
+// keeps the window's boxes in memory, reads them from the settings file as
+// the window does at start-up, and runs refresh_session() on itself as the
+// daily trigger runs it on a window, so a membership success saves the
+// settings through the very same save_settings(). The log goes to an output
+// the platform's entry gives it. GUI thread only (the only thread).
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string_view>
+
+#include "app/window_behaviour.h"
+#include "platform/types.h"
+
+namespace ck {
+
+class HeadlessRun : public WindowBehaviour {
+ public:
+  // `out` takes each log line (GBK, ending in CR LF), `err` each line saying
+  // why the run cannot succeed (GBK, no line end).
+  HeadlessRun(std::function<void(std::string_view)> out, std::function<void(std::string_view)> err);
+
+  // Reads the settings, runs the day once and answers the exit code:
+  // EXIT_BOTH_SUCCEEDED, EXIT_ONE_FAILED or EXIT_COULD_NOT_RUN (no settings
+  // file, an empty cookie). The caller has already made sure that no other
+  // copy runs in the folder.
+  int run();
+
+  // WindowControls, in memory.
+  Text box_text(EditBox box) const override;
+  void set_box_text(EditBox box, std::string_view text) override;
+  void append_box_text(EditBox box, std::string_view text) override;
+  void add_list_item(TimeList, std::string_view) override {}
+  void select_list_item(TimeList, int) override {}
+  Text list_text(TimeList) const override { return Text(); }
+  Text part_text(int part) const override;
+  void set_part_text(int part, std::string_view text) override;
+  void start_timer(WindowTimer, int) override {}
+
+ private:
+  std::function<void(std::string_view)> out_;
+  std::function<void(std::string_view)> err_;
+  std::array<Text, 6> boxes_{};
+  std::array<Text, STATUS_PARTS> parts_{};
+};
+
+}  // namespace ck
