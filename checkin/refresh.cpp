@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "checkin/ceilings.h"
 #include "checkin/endpoints.h"
 #include "checkin/run.h"
 #include "checkin/session_state.h"
@@ -38,6 +39,8 @@ void refresh_session(CheckInHost& host) {
         .method = 1,
         .cookie = &cookie,
         .request_headers = &header_text,
+        .max_answer_bytes = ceilings::kMaxAnswerBytes,
+        .total_timeout_seconds = ceilings::kExchangeSeconds,
     });
     const Text text = text_of(convert_charset(answer));
     // Replaced on every run, by "" too: a stale session is never reused.

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ck::testing {
@@ -46,6 +47,7 @@ struct ServiceRequest {
   bool has_cookie = false;
   std::string cookie;  // the Cookie line's value
   std::string user_agent;
+  std::vector<std::pair<std::string, std::string>> headers;  // every header line, as received
 };
 
 class FakeService {
@@ -63,6 +65,9 @@ class FakeService {
     std::string score = "10";
     Outcome mobile = Outcome::success;
     std::string growth_points = "5";
+    // The membership answer is 2 GiB of filler, made as it is sent and never
+    // held (the connection ends when the client stops reading).
+    bool membership_2gib = false;
   };
   struct Options {
     // false: the service's own ports are not listened on, so its endpoints
