@@ -165,6 +165,13 @@ bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* na
                          DWORD* buffer_length, DWORD* index);
 bool WinHttpCloseHandle(HINTERNET handle);
 
+// Ours, beside the API: the Cookie lines added to `request` go to `host`
+// (the host it was opened for) only; a followed redirect to another host
+// goes without them. Before WinHttpSendRequest. The Linux layer always does
+// so; Windows carries added headers across redirects, so there a redirect
+// callback removes them, as its documentation advises.
+bool winhttp_keep_cookies_to_host(HINTERNET request, const char16_t* host);
+
 // This thread's reason for the last failing call.
 DWORD winhttp_last_error();
 // Handles handed out and not yet closed.

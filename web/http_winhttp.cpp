@@ -211,6 +211,10 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
                                                          p::WINHTTP_ADDREQ_FLAG_ADD))
         return report(WinHttpError::kAddHeaders), Ending::kPumpFirst;
 
+      // The cookie is the first host's: a redirect elsewhere goes without it.
+      if (!p::winhttp_keep_cookies_to_host(h.request, wide(host).c_str()))
+        return report(WinHttpError::kDisableRedirects), Ending::kAtOnce;
+
       const std::span<const std::uint8_t> body =
           !a.body_bytes.empty() ? a.body_bytes
                                 : std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(a.body_text.data()),

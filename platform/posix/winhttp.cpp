@@ -473,6 +473,11 @@ bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* na
   return true;
 }
 
+bool winhttp_keep_cookies_to_host(HINTERNET request, const char16_t*) {
+  if (injected(WinHttpCall::KeepCookiesToHost)) return fail(ERROR_WINHTTP_INTERNAL_ERROR);
+  return find<RequestHandle>(request, HandleKind::Request) != nullptr;  // the transfer does so always
+}
+
 bool WinHttpCloseHandle(HINTERNET handle) { return detail::close_handle(handle) ? true : fail(ERROR_INVALID_HANDLE); }
 
 DWORD winhttp_last_error() { return t_last_error; }

@@ -246,6 +246,7 @@ TEST_F(HttpComTest, AnAnswerPastItsCeilingsEndsTheExchange) {
   RawServer huge(RawServer::stream("HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n", std::uint64_t{2} << 30,
                                    64 * 1024, 0ms));
   RawServer drip(RawServer::stream("HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n", 60, 1, 1s));
+  RawServer silent(RawServer::never_answer());
   HttpServer server;
   server.on("/k", [](const RecordedRequest&) { return Reply{.body = std::string(1000, 'k')}; });
   struct Case {
@@ -259,6 +260,7 @@ TEST_F(HttpComTest, AnAnswerPastItsCeilingsEndsTheExchange) {
   const Case cases[] = {
       {"2 GiB against 1 MiB", huge.url("/"), std::size_t{1} << 20, 0, 0, 0, 20},
       {"a byte a second against 2 s", drip.url("/"), 0, 2, 0, 1.9, 4.5},
+      {"silence against 1 s", silent.url("/"), 0, 1, 0, 0.9, 2.5},
       {"one byte over", server.url("/k"), 999, 0, 0, 0, 5},
       {"exactly the ceiling", server.url("/k"), 1000, 60, 1000, 0, 5},
   };
@@ -289,6 +291,28 @@ TEST_F(HttpComTest, AnAnswerPastItsCeilingsEndsTheExchange) {
   const std::size_t peak = testing::peak_resident_bytes();
   EXPECT_GT(peak, 0u);
   EXPECT_LT(peak, std::size_t{200} << 20) << "peak resident bytes " << peak;
+}
+
+// The cookie is meant for the first URL's host. Our object leaves it off a
+// redirect to another host; the system's object carries every header it was
+// given across redirects (as its documentation warns), and offers no way to
+// correct them through its automation interface.
+TEST_F(HttpComTest, AFollowedRedirectToAnotherHost) {
+  HttpServer other;
+  other.on("/there", [](const RecordedRequest&) { return Reply{.body = "there"}; });
+  HttpServer server;
+  const std::string elsewhere = "http://localhost:" + std::to_string(other.port()) + "/there";
+  server.on("/away", [&](const RecordedRequest&) {
+    return Reply{.status = 302, .headers = {{"Location", elsewhere}}, .body = "moved"};
+  });
+  Text cookie = "a=1";
+  EXPECT_EQ(text(http_request_com({.url = server.url("/away"), .cookie = &cookie})), "there");
+  EXPECT_EQ(server.last_request().header("Cookie"), "a=1");
+#ifdef _WIN32
+  EXPECT_EQ(other.last_request().header("Cookie"), "a=1");
+#else
+  EXPECT_FALSE(other.last_request().has_header("Cookie"));
+#endif
 }
 
 TEST_F(HttpComTest, WhenNoObjectCanBeCreatedNothingIsTouched) {

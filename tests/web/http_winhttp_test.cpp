@@ -547,6 +547,8 @@ TEST_F(HttpWinhttpTest, EveryFailingStepWritesItsText) {
       {WinHttpCall::SetOption, 1, {.url = url, .cookie = &cookie, .no_redirect = true}, "709 重定向设置失败!",
        false},
       {WinHttpCall::AddRequestHeaders, 0, {.url = url}, "710 设置协议头失败!", true},
+      // The redirect guard of the cookie cannot be set: no request goes out.
+      {WinHttpCall::KeepCookiesToHost, 0, {.url = url, .cookie = &cookie}, "709 重定向设置失败!", false},
       {WinHttpCall::SendRequest, 0, {.url = url}, "711 发送请求失败!", true},
       {WinHttpCall::ReceiveResponse, 0, {.url = url}, "712 服务器未响应!", true},
   };
