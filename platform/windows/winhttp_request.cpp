@@ -5,6 +5,7 @@
 #include "platform/winhttp_request.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/windows/dispatch.h"
 
@@ -20,14 +21,21 @@ struct WinHttpRequest::State {
   bool waits = false;  // opened asynchronously, to wait for the answer with a time limit
 
   // After an asynchronous Send: the answer within the time, or none at all.
-  bool wait_for_response() const {
+  bool wait_for_response() {
     const Variant seconds = Variant::integer(total_ms / 1000 + (total_ms % 1000 != 0));
     Variant done;
     if (object.call(L"WaitForResponse", {&seconds}, &done) && done.as_bool().value_or(false)) return true;
     object.call(L"Abort", {});
+    // The aborted object is kept for the rest of the program, never
+    // released: under Wine 8, releasing one whose worker still waited on a
+    // silent server crashed the process (a page fault on Wine's own thread).
+    // One small object per exchange cut off, a few a day at most; every
+    // later call on this request fails, as after a failed Send.
+    static auto* const kept = new std::vector<Dispatch>;
+    kept->push_back(std::move(object));
     return false;
   }
-  bool sent(bool ok) const { return ok && (!waits || wait_for_response()); }
+  bool sent(bool ok) { return ok && (!waits || wait_for_response()); }
 };
 
 WinHttpRequest::WinHttpRequest() : state_(std::make_unique<State>()) {
