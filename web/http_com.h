@@ -47,7 +47,8 @@ struct HttpRequestCom {
   // body past `max_answer_bytes`, or a Send longer than
   // `total_timeout_seconds` in all, ends as a failed Send does (empty body,
   // status 0). On Windows the system's object holds the whole body before its
-  // size can be seen (docs/windows-platform.md).
+  // size can be seen, and an answer found too large then keeps its status
+  // and headers; only the body is left out (docs/windows-platform.md).
   std::size_t max_answer_bytes = 0;
   int total_timeout_seconds = 0;
 };

@@ -281,7 +281,9 @@ TEST_F(HttpComTest, AnAnswerPastItsCeilingsEndsTheExchange) {
     EXPECT_EQ(body.size(), c.body);
 #ifdef _WIN32
     // The size is checked once the answer is in: the status stays.
-    if (c.body == 0 && c.max_answer_bytes == 0) EXPECT_EQ(status, 0);
+    if (c.body == 0 && c.max_answer_bytes == 0) {
+      EXPECT_EQ(status, 0);
+    }
 #else
     EXPECT_EQ(status, c.body == 0 ? 0 : 200);
 #endif
