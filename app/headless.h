@@ -38,6 +38,7 @@ class HeadlessRun : public WindowBehaviour {
   Text part_text(int part) const override;
   void set_part_text(int part, std::string_view text) override;
   void start_timer(WindowTimer, int) override {}
+  void close_window() override {}  // nothing to close
 
  private:
   std::function<void(std::string_view)> out_;

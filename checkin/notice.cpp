@@ -1,5 +1,6 @@
 #include "checkin/notice.h"
 
+#include "checkin/ceilings.h"
 #include "checkin/endpoints.h"
 #include "checkin/literals.h"
 #include "checkin/run.h"
@@ -20,7 +21,11 @@ void send_result_notice(CheckInHost& host, std::string_view first_notice, std::s
   // certificate that checks out is worth the user's knowing.
   Text certificate_error;
   http_request_winhttp({.url = url,
-                        .ignore_certificate_errors = session_state().ignore_certificate_errors,
+                        .max_answer_bytes = ceilings::kMaxAnswerBytes,
+                        .total_timeout_seconds = ceilings::kExchangeSeconds,
+                        .ignore_certificate_errors = session_state().max_answer_bytes = ceilings::kMaxAnswerBytes,
+                        .total_timeout_seconds = ceilings::kExchangeSeconds,
+                        .ignore_certificate_errors,
                         .certificate_error = &certificate_error});
   if (!certificate_error.empty()) log_certificate_failure(host, literals::push_request(), certificate_error);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "checkin/ceilings.h"
 #include "checkin/endpoints.h"
 #include "checkin/literals.h"
 #include "checkin/run.h"
@@ -47,6 +48,8 @@ void refresh_session(CheckInHost& host) {
         .method = 1,
         .cookie = &cookie,
         .request_headers = &header_text,
+        .max_answer_bytes = ceilings::kMaxAnswerBytes,
+        .total_timeout_seconds = ceilings::kExchangeSeconds,
         .ignore_certificate_errors = state.ignore_certificate_errors,
         .certificate_error = &certificate_error,
     });

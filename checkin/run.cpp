@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "checkin/ceilings.h"
 #include "checkin/endpoints.h"
 #include "checkin/literals.h"
 #include "checkin/notice.h"
@@ -42,6 +43,37 @@ void record_success(CheckInHost& host, std::string_view score) {
   log_append(host, stamp() + literals::success_words() + Text(score) + "\r\n");
 }
 
+bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+// A score is the service's text. In a log or file line its control
+// characters are dropped, so no line break of it can start a line of its own.
+// (A GBK trail byte is never below 0x40, so no character is cut.)
+Text for_a_line(std::string_view score) {
+  Text out;
+  for (char c : score)
+    if (!is_control(static_cast<unsigned char>(c))) out += c;
+  return out;
+}
+
+// In the push URL's query "&", "#", "%", "+" and the control characters go
+// escaped, so a score cannot add a parameter, cut the message or change its
+// bytes; everything else (digits as the service sends them) stays.
+Text for_the_query(std::string_view score) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  Text out;
+  for (char c : score) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (is_control(byte) || c == '&' || c == '#' || c == '%' || c == '+') {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void log_append(CheckInHost& host, std::string_view line) { host.append_log(line); }
@@ -77,16 +109,18 @@ void run_check_in(CheckInHost& host) {
   const Text answer1 = text_between(http_request_winhttp({.url = membership_url,
                                                           .method = 0,
                                                           .cookie = &cookie1,
+                                                          .max_answer_bytes = ceilings::kMaxAnswerBytes,
+                                                          .total_timeout_seconds = ceilings::kExchangeSeconds,
                                                           .ignore_certificate_errors = state.ignore_certificate_errors,
                                                           .certificate_error = &certificate_error}),
                                     "JXOutputJson=(", ")");
   if (!certificate_error.empty()) log_certificate_failure(host, literals::membership_request(), certificate_error);
   if (contains_text(answer1, "OK")) {
     const Text score1 = text_between(answer1, "score\":", ",");
-    record_success(host, score1);
-    first_notice = literals::first_success_words() + score1;
+    record_success(host, for_a_line(score1));
+    first_notice = literals::first_success_words() + for_the_query(score1);
     if (!host.save_settings()) log_append(host, stamp() + literals::save_failed_words() + "\r\n");
-    append_result_line(stamp() + literals::success_words() + score1 + "\r\n");
+    append_result_line(stamp() + literals::success_words() + for_a_line(score1) + "\r\n");
     count_success(host);
   } else if (contains_text(answer1, "Account Verify Error")) {
     log_append(host, stamp() + literals::failure_words() + "\r\n");
@@ -98,12 +132,17 @@ void run_check_in(CheckInHost& host) {
   Text cookie2 = "vwz_vusession=" + state.session + ";vwz_vuserid=" + state.user_id + ";main_login=wz;";
   Text mobile_url(endpoints::MOBILE_CHECKIN_ORIGIN);
   mobile_url.append(kMobilePath);
-  const Text answer2 = url_decode(http_request_winhttp({.url = mobile_url, .method = 0, .cookie = &cookie2}), true);
+  const Text answer2 = url_decode(http_request_winhttp({.url = mobile_url,
+                                                        .method = 0,
+                                                        .cookie = &cookie2,
+                                                        .max_answer_bytes = ceilings::kMaxAnswerBytes,
+                                                        .total_timeout_seconds = ceilings::kExchangeSeconds}),
+                                  true);
   if (contains_text(answer2, endpoints::SERVICE_DOMAIN)) {
     const Text score2 = trim_blanks(text_between(answer2, "    x", "</"));
-    record_success(host, score2);
-    second_notice = literals::second_words() + score2;
-    append_result_line(stamp() + literals::success_words() + score2 + "\r\n");
+    record_success(host, for_a_line(score2));
+    second_notice = literals::second_words() + for_the_query(score2);
+    append_result_line(stamp() + literals::success_words() + for_a_line(score2) + "\r\n");
     count_success(host);
   } else if (contains_text(answer2, "Unauthorized")) {
     log_append(host, stamp() + literals::failure_words() + "\r\n");

@@ -19,7 +19,8 @@
 // - Redirects (301, 302, 303, 307, 308 with a Location) are followed, at most
 //   10, never from HTTPS to HTTP; 301/302 turn a POST into a GET, 303 turns
 //   every method but HEAD into a GET. Server credentials travel only to the
-//   origin they were set for.
+//   origin they were set for, Cookie lines added to the request only to its
+//   host.
 // - Timeouts: resolve and connect (TLS handshake and proxy tunnel included)
 //   bound those phases; send and receive are idle times, the longest wait for
 //   the next byte to go out or to come in. 0 and -1 mean no limit.
@@ -177,7 +178,8 @@ bool WinHttpSetCredentials(HINTERNET request, DWORD auth_targets, DWORD auth_sch
 bool WinHttpSetOption(HINTERNET handle, DWORD option, const void* buffer, DWORD buffer_length);
 // `length` in UTF-16 units, or DWORD(-1) for zero-terminated. Lines are
 // separated by CR LF; empty lines are skipped, and a line without a name
-// and ":" fails the whole call. `modifiers`: ADD appends each line; REPLACE
+// and ":", or holding a control character other than the tab (a lone CR or
+// LF included), fails the whole call. `modifiers`: ADD appends each line; REPLACE
 // first removes the lines of that name and adds none when the value is empty.
 bool WinHttpAddRequestHeaders(HINTERNET request, const char16_t* headers, DWORD length, DWORD modifiers);
 bool WinHttpSendRequest(HINTERNET request, const char16_t* headers, DWORD headers_length, const void* optional,
@@ -192,6 +194,13 @@ bool WinHttpReadData(HINTERNET request, void* buffer, DWORD bytes_to_read, DWORD
 bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* name, void* buffer,
                          DWORD* buffer_length, DWORD* index);
 bool WinHttpCloseHandle(HINTERNET handle);
+
+// Ours, beside the API: the Cookie lines added to `request` go to `host`
+// (the host it was opened for) only; a followed redirect to another host
+// goes without them. Before WinHttpSendRequest. The Linux layer always does
+// so; Windows carries added headers across redirects, so there a redirect
+// callback removes them, as its documentation advises.
+bool winhttp_keep_cookies_to_host(HINTERNET request, const char16_t* host);
 
 // This thread's reason for the last failing call.
 DWORD winhttp_last_error();

@@ -1,6 +1,7 @@
 #include "platform/winhttp_request.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 
 #include "platform/ascii.h"
@@ -71,6 +72,8 @@ struct WinHttpRequest::State {
   std::u16string proxy_bypass_;
   long ssl_ignore_flags_ = 0;
   bool redirects_ = true;
+  std::size_t max_body_ = 0;
+  long total_ms_ = 0;
   std::optional<Response> response_;
   long send_error_ = 0;
 };
@@ -97,6 +100,13 @@ bool WinHttpRequest::set_timeouts(long resolve_ms, long connect_ms, long send_ms
   const long values[4] = {resolve_ms, connect_ms, send_ms, receive_ms};
   if (std::any_of(std::begin(values), std::end(values), [](long v) { return v < -1 || v > INT_MAX; })) return false;
   std::copy(std::begin(values), std::end(values), state_->timeouts_);
+  return true;
+}
+
+bool WinHttpRequest::set_ceilings(std::size_t max_body_bytes, long total_ms) {
+  if (total_ms < 0) return false;
+  state_->max_body_ = max_body_bytes;
+  state_->total_ms_ = total_ms;
   return true;
 }
 
@@ -141,7 +151,7 @@ std::optional<long> WinHttpRequest::option(long option) const {
 
 bool WinHttpRequest::set_request_header(std::u16string_view name, std::u16string_view value) {
   if (!state_->opened_ || state_->sent_ || !is_http_token(name)) return false;
-  if (value.find_first_of(u"\r\n") != std::u16string_view::npos) return false;
+  if (std::any_of(value.begin(), value.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; })) return false;
   state_->headers_.erase(std::remove_if(state_->headers_.begin(), state_->headers_.end(),
                                         [&](const State::Header& h) { return equals_ignoring_ascii_case(h.name, name); }),
                          state_->headers_.end());
@@ -177,14 +187,20 @@ bool WinHttpRequest::State::transfer(const Bytes& body) {
   const std::u16string object =
       c.dwUrlPathLength > 0 ? std::u16string(c.lpszUrlPath, c.dwUrlPathLength) + extra : u"/" + extra;
 
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  auto out_of_time = [&] { return total_ms_ > 0 && Clock::now() - start >= std::chrono::milliseconds(total_ms_); };
+  // No one wait may outlast the whole; 0 (no limit) is held within it too.
+  auto within_total = [&](long ms) { return to_int(total_ms_ > 0 && (ms <= 0 || ms > total_ms_) ? total_ms_ : ms); };
+
   Handles h;
   const bool named = proxy_setting_ == kProxySettingProxy;
   h.session = WinHttpOpen(kUserAgent, named ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
                           named ? proxy_server_.c_str() : nullptr,
                           named && !proxy_bypass_.empty() ? proxy_bypass_.c_str() : nullptr, 0);
   if (!h.session) return false;
-  if (!WinHttpSetTimeouts(h.session, to_int(timeouts_[0]), to_int(timeouts_[1]), to_int(timeouts_[2]),
-                          to_int(timeouts_[3])))
+  if (!WinHttpSetTimeouts(h.session, within_total(timeouts_[0]), within_total(timeouts_[1]),
+                          within_total(timeouts_[2]), within_total(timeouts_[3])))
     return false;
   h.connect = WinHttpConnect(h.session, host.c_str(), c.nPort, 0);
   if (!h.connect) return false;
@@ -211,10 +227,12 @@ bool WinHttpRequest::State::transfer(const Bytes& body) {
 
   Response response;
   for (;;) {
+    if (out_of_time()) return false;
     DWORD available = 0;
     if (!WinHttpQueryDataAvailable(h.request, &available)) return false;
     if (available == 0) break;
     const std::size_t old = response.body.size();
+    if (max_body_ > 0 && available > max_body_ - old) return false;
     response.body.resize(old + available);
     DWORD got = 0;
     if (!WinHttpReadData(h.request, response.body.data() + old, available, &got)) return false;

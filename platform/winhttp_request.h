@@ -13,10 +13,13 @@
 // - Without a User-Agent header the object sends its own.
 // - Send is synchronous and reads the whole answer; a Send that fails at any
 //   step (connection, timeout, a body cut short) leaves no response.
+// - A header value or name holding a control character is refused, as one
+//   holding a line break would let the text add header lines of its own.
 //
 // Everything runs on the GUI thread; nothing here is locked.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +44,14 @@ class WinHttpRequest : public ComObject {
 
   WinHttpRequest();
   ~WinHttpRequest() override;
+
+  // Ceilings of our own, set before open (0: none): a Send whose answer body
+  // grows past `max_body_bytes`, or that takes longer than `total_ms` in all,
+  // fails and leaves no response. The system's object (Windows) has neither:
+  // there the body is measured only once the object holds all of it, and the
+  // time is kept by opening the request asynchronously and waiting for the
+  // answer at most that long (whole seconds, rounded up).
+  bool set_ceilings(std::size_t max_body_bytes, long total_ms);
 
   // Only synchronous requests (`async` false); http and https URLs.
   // Clears the headers and the response of an earlier request.

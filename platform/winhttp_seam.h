@@ -26,6 +26,7 @@ enum class WinHttpCall {
   QueryDataAvailable,
   ReadData,
   QueryHeaders,
+  KeepCookiesToHost,  // ours, beside the API
 };
 
 // While alive, the named function fails once `successes` calls of it have

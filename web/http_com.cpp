@@ -56,6 +56,10 @@ Bytes http_request_com(const HttpRequestCom& a) {
     const long ms = a.timeout_seconds < 1 ? 15000 : std::min<long>(a.timeout_seconds, kMaxTimeoutSeconds) * 1000;
     call([&](p::WinHttpRequest& o) { o.set_timeouts(ms, ms, ms, ms); });
   }
+  if (a.max_answer_bytes > 0 || a.total_timeout_seconds > 0)
+    call([&](p::WinHttpRequest& o) {
+      o.set_ceilings(a.max_answer_bytes, std::clamp<long>(a.total_timeout_seconds, 0, kMaxTimeoutSeconds) * 1000);
+    });
   if (!a.proxy.empty())
     call([&](p::WinHttpRequest& o) { o.set_proxy(p::WinHttpRequest::kProxySettingProxy, p::ansi_to_wide(a.proxy)); });
   call([&](p::WinHttpRequest& o) { o.open(p::ansi_to_wide(method_name(method)), p::ansi_to_wide(a.url), false); });

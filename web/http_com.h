@@ -9,6 +9,7 @@
 //                                    .request_headers = &headers});
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,6 +45,14 @@ struct HttpRequestCom {
   bool merge_response_cookies = true;
   bool add_default_headers = true;
   bool normalize_headers = true;
+  // Ceilings for a caller that cannot trust the server (0: none): an answer
+  // body past `max_answer_bytes`, or a Send longer than
+  // `total_timeout_seconds` in all, ends as a failed Send does (empty body,
+  // status 0). On Windows the system's object holds the whole body before its
+  // size can be seen, and an answer found too large then keeps its status
+  // and headers; only the body is left out (docs/windows-platform.md).
+  std::size_t max_answer_bytes = 0;
+  int total_timeout_seconds = 0;
   // Brings back the certificate-error flags (unknown authority, wrong usage,
   // wrong name, bad date): a certificate that does not check out is taken.
   // Off, an HTTPS server's certificate must check out against the system's
@@ -56,7 +65,8 @@ struct HttpRequestCom {
 };
 
 // The response body; empty when there is none. When no request object can
-// be created, nothing at all is written.
+// be created, nothing at all is written. A header whose name or value holds
+// a control character is refused by the object and not sent.
 Bytes http_request_com(const HttpRequestCom& args);
 
 }  // namespace ck

@@ -1,6 +1,7 @@
 #include "web/http_winhttp.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "platform/memory.h"
@@ -99,6 +100,21 @@ bool set_dword_option(p::HINTERNET request, p::DWORD option, p::DWORD value) {
   return p::WinHttpSetOption(request, option, &value, sizeof value);
 }
 
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// A control byte inside a line (a CR or LF that is not a CR LF line end
+// among them) would let a value put a header line of its own on the wire.
+bool has_control_inside_a_line(std::string_view block) {
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    if (block[i] == '\r' && i + 1 < block.size() && block[i + 1] == '\n') {
+      ++i;
+    } else if (is_control(block[i])) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Text named_header_value(std::string_view header_block, std::string_view name) {
@@ -109,6 +125,11 @@ Text named_header_value(std::string_view header_block, std::string_view name) {
 
 Text http_request_winhttp(const HttpRequestWinhttp& a) {
   RegexMatcher matcher;  // created first and destroyed last: COM for the whole exchange
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const bool timed = a.total_timeout_seconds > 0;
+  const auto total = std::chrono::seconds(std::min(a.total_timeout_seconds, kMaxTimeoutSeconds));
+  auto out_of_time = [&] { return timed && Clock::now() - start >= total; };
   Text result;
   Ending ending;
   {
@@ -146,7 +167,11 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
                                  proxy_wide.c_str(), nullptr, 0);
       if (!h.session) return report(WinHttpError::kOpenSession), Ending::kPumpFirst;
 
-      const int t = a.timeout_seconds > 0 ? std::min(a.timeout_seconds, kMaxTimeoutSeconds) * 1000 : 30000;
+      int t = a.timeout_seconds > 0 ? std::min(a.timeout_seconds, kMaxTimeoutSeconds) * 1000 : 30000;
+      // No one wait may outlast the whole. Between the waits the clock is
+      // read again, so a server that sends a byte now and then (which no
+      // idle timeout ends) is cut off too.
+      if (timed) t = std::min(t, static_cast<int>(total.count()) * 1000);
       if (!p::WinHttpSetTimeouts(h.session, t, t, t, t)) return report(WinHttpError::kSetTimeouts), Ending::kPumpFirst;
 
       h.connect = p::WinHttpConnect(h.session, wide(host).c_str(), parts.nPort, 0);
@@ -187,10 +212,21 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
       // header, Wine's refuses the block outright, and the line carries none.
       Text lines = header_block(a, cookie);
       while (lines.starts_with("\r\n")) lines.erase(0, 2);
+      // The cookie is one line's value, often cut from an earlier answer
+      // (a session): a CR LF in it would start a line of the network's
+      // making. Such a block is refused rather than cleaned, as the
+      // platforms' own checks differ, and a changed value is of no more use
+      // to the server than none.
+      if (std::any_of(cookie.begin(), cookie.end(), is_control) || has_control_inside_a_line(lines))
+        return report(WinHttpError::kAddHeaders), Ending::kPumpFirst;
       const std::u16string block = wide(lines);
       if (!block.empty() && !p::WinHttpAddRequestHeaders(h.request, block.c_str(), static_cast<p::DWORD>(block.size()),
                                                          p::WINHTTP_ADDREQ_FLAG_ADD))
         return report(WinHttpError::kAddHeaders), Ending::kPumpFirst;
+
+      // The cookie is the first host's: a redirect elsewhere goes without it.
+      if (!p::winhttp_keep_cookies_to_host(h.request, wide(host).c_str()))
+        return report(WinHttpError::kDisableRedirects), Ending::kAtOnce;
 
       const std::span<const std::uint8_t> body =
           !a.body_bytes.empty() ? a.body_bytes
@@ -199,7 +235,7 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
       const auto body_size = static_cast<p::DWORD>(body.size());
       if (!p::WinHttpSendRequest(h.request, nullptr, 0, body.empty() ? nullptr : body.data(), body_size, body_size, 0))
         return report_network(WinHttpError::kSendRequest), Ending::kPumpFirst;
-      if (!p::WinHttpReceiveResponse(h.request, nullptr))
+      if (!p::WinHttpReceiveResponse(h.request, nullptr) || out_of_time())
         return report_network(WinHttpError::kReceiveResponse), Ending::kPumpFirst;
 
       // Each piece is read into a zero-filled tail of exactly the reported
@@ -207,9 +243,14 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
       // when it runs out, with the large-page hint for a big body.
       Bytes answer;
       for (;;) {
+        if (out_of_time()) return report(WinHttpError::kReadData), Ending::kPumpFirst;
         p::DWORD available = 0;
         if (!p::WinHttpQueryDataAvailable(h.request, &available) || available < 1) break;
         const std::size_t old = answer.size();
+        // Checked before the room is made, so an answer past the ceiling
+        // never takes more memory than the ceiling and one piece.
+        if (a.max_answer_bytes > 0 && available > a.max_answer_bytes - old)
+          return report(WinHttpError::kReadData), Ending::kPumpFirst;
         if (old + available > answer.capacity())
           p::reserve_large(answer, std::max(old + available, 2 * answer.capacity()));
         answer.resize(old + available);

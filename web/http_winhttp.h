@@ -6,6 +6,7 @@
 //   Text page = http_request_winhttp({.url = url, .cookie = &cookie});
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -36,6 +37,12 @@ struct HttpRequestWinhttp {
   bool add_default_headers = true;
   std::span<const std::uint8_t> body_bytes{};  // wins over body_text when not empty
   bool normalize_headers = true;
+  // Ceilings for a caller that cannot trust the server (0: none). Past
+  // either, the exchange ends with no result and its read text (713), or its
+  // no-answer text (712) when the time runs out before the answer's headers
+  // are in; no other output is written.
+  std::size_t max_answer_bytes = 0;  // body bytes kept
+  int total_timeout_seconds = 0;     // the whole exchange; every phase's timeout is held within it
   // Brings back the certificate-error flags (unknown authority, wrong usage,
   // wrong name, bad date): a certificate that does not check out is taken.
   // Off, an HTTPS server's certificate must check out against the system's
@@ -48,7 +55,8 @@ struct HttpRequestWinhttp {
 };
 
 // The answer text, or "" after any failure. Outputs a step does not reach
-// keep their values.
+// keep their values. A header line holding a control character (a CR or LF
+// that is not a line end included) is refused: 710, and nothing is sent.
 Text http_request_winhttp(const HttpRequestWinhttp& args);
 
 // The value of the first line of `header_block` that begins with `name`

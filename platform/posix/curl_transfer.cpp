@@ -281,10 +281,16 @@ struct CurlTransfer::Impl {
       if (verb != "GET") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.c_str());
     }
 
+    // The caller's Cookie lines were meant for the first URL's host; a
+    // redirect elsewhere gets none of them (RFC 6265 scopes a cookie to its
+    // host, whatever the port or scheme).
     // After a redirect the cookie engine may hold cookies the answers set;
     // libcurl sends those on a line of its own, so the caller's cookie joins
     // that line instead (RFC 6265: one Cookie line), after the engine's.
-    if (redirects > 0 && s.cookies && !caller_cookie.empty()) {
+    if (here.host != origin.host) {
+      curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_without_cookie);
+      curl_easy_setopt(e, CURLOPT_COOKIE, static_cast<const char*>(nullptr));
+    } else if (redirects > 0 && s.cookies && !caller_cookie.empty()) {
       curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_without_cookie);
       curl_easy_setopt(e, CURLOPT_COOKIE, caller_cookie.c_str());
     } else {

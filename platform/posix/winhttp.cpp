@@ -48,15 +48,19 @@ std::u16string_view wide_view(const char16_t* s, DWORD length = static_cast<DWOR
   return utf16_view(s, length);
 }
 
-// Header lines "Name: value" separated by CR LF; empty lines skipped.
+// Header lines "Name: value" separated by CR LF; empty lines skipped. A CR
+// or LF of its own, or another control character but the tab, is no part of
+// a line: libcurl would put it on the wire, where it could end the line.
 bool parse_header_block(std::string_view block, std::vector<HeaderLine>* out) {
   while (!block.empty()) {
-    auto end = block.find('\n');
+    auto end = block.find("\r\n");
     std::string_view line = block.substr(0, end);
-    block = end == std::string_view::npos ? std::string_view() : block.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    block = end == std::string_view::npos ? std::string_view() : block.substr(end + 2);
     if (line.empty()) continue;
-    if (line.find('\r') != std::string_view::npos) return false;
+    if (std::any_of(line.begin(), line.end(), [](char c) {
+          return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
+        }))
+      return false;
     auto colon = line.find(':');
     if (colon == std::string_view::npos) return false;
     std::string_view name = trim_blanks(line.substr(0, colon));
@@ -467,6 +471,11 @@ bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* na
   }
   if (index && level == WINHTTP_QUERY_CUSTOM) *index = next_index;
   return true;
+}
+
+bool winhttp_keep_cookies_to_host(HINTERNET request, const char16_t*) {
+  if (injected(WinHttpCall::KeepCookiesToHost)) return fail(ERROR_WINHTTP_INTERNAL_ERROR);
+  return find<RequestHandle>(request, HandleKind::Request) != nullptr;  // the transfer does so always
 }
 
 bool WinHttpCloseHandle(HINTERNET handle) { return detail::close_handle(handle) ? true : fail(ERROR_INVALID_HANDLE); }

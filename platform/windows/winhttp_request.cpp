@@ -4,6 +4,9 @@
 // value, as the interface promises.
 #include "platform/winhttp_request.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/windows/dispatch.h"
 
 namespace ck::platform {
@@ -14,6 +17,26 @@ using windows::Variant;
 struct WinHttpRequest::State {
   Dispatch object;
   long send_error = 0;
+  std::size_t max_body = 0;
+  long total_ms = 0;
+  bool waits = false;  // opened asynchronously, to wait for the answer with a time limit
+
+  // After an asynchronous Send: the answer within the time, or none at all.
+  bool wait_for_response() {
+    const Variant seconds = Variant::integer(total_ms / 1000 + (total_ms % 1000 != 0));
+    Variant done;
+    if (object.call(L"WaitForResponse", {&seconds}, &done) && done.as_bool().value_or(false)) return true;
+    object.call(L"Abort", {});
+    // The aborted object is kept for the rest of the program, never
+    // released: under Wine 8, releasing one whose worker still waited on a
+    // silent server crashed the process (a page fault on Wine's own thread).
+    // One small object per exchange cut off, a few a day at most; every
+    // later call on this request fails, as after a failed Send.
+    static auto* const kept = new std::vector<Dispatch>;
+    kept->push_back(std::move(object));
+    return false;
+  }
+  bool sent(bool ok) { return ok && (!waits || wait_for_response()); }
 };
 
 namespace {
@@ -30,11 +53,24 @@ WinHttpRequest::WinHttpRequest() : state_(std::make_unique<State>()) {
 
 WinHttpRequest::~WinHttpRequest() = default;
 
+bool WinHttpRequest::set_ceilings(std::size_t max_body_bytes, long total_ms) {
+  if (total_ms < 0) return false;
+  state_->max_body = max_body_bytes;
+  state_->total_ms = total_ms;
+  return true;
+}
+
 bool WinHttpRequest::open(std::u16string_view method, std::u16string_view url, bool async) {
   // Only synchronous requests: the exchanges read the answer right after Send.
+  // With a time ceiling the object works asynchronously and Send waits for
+  // it (WaitForResponse), since its own timeouts bound each wait only and a
+  // server sending a byte now and then would hold a synchronous Send forever.
   if (async) return false;
-  const Variant m = Variant::text(method), u = Variant::text(url), a = Variant::boolean(false);
-  return state_->object.call(L"Open", {&m, &u, &a});
+  const bool waits = state_->total_ms > 0;
+  const Variant m = Variant::text(method), u = Variant::text(url), a = Variant::boolean(waits);
+  if (!state_->object.call(L"Open", {&m, &u, &a})) return false;
+  state_->waits = waits;
+  return true;
 }
 
 bool WinHttpRequest::set_timeouts(long resolve_ms, long connect_ms, long send_ms, long receive_ms) {
@@ -64,9 +100,10 @@ std::optional<long> WinHttpRequest::option(long option) const {
 
 bool WinHttpRequest::set_request_header(std::u16string_view name, std::u16string_view value) {
   // A line break would let the text add header lines of its own; the
-  // system's object does not refuse it everywhere, so we do.
-  if (name.find_first_of(u"\r\n") != std::u16string_view::npos ||
-      value.find_first_of(u"\r\n") != std::u16string_view::npos)
+  // system's object does not refuse it everywhere, so we do, with every
+  // other control character.
+  auto control = [](char16_t c) { return c < 0x20 || c == 0x7F; };
+  if (std::any_of(name.begin(), name.end(), control) || std::any_of(value.begin(), value.end(), control))
     return false;
   const Variant n = Variant::text(name), v = Variant::text(value);
   return state_->object.call(L"SetRequestHeader", {&n, &v});
@@ -77,14 +114,14 @@ bool WinHttpRequest::send(std::u16string_view text) {
   const Variant body = text.empty() ? Variant::missing() : Variant::text(text);
   const bool ok = state_->object.call(L"Send", {&body});
   state_->send_error = ok ? 0 : winhttp_code(windows::last_failure());
-  return ok;
+  return state_->sent(ok);
 }
 
 bool WinHttpRequest::send(const Bytes& body) {
   const Variant bytes = body.empty() ? Variant::missing() : Variant::bytes(body);
   const bool ok = state_->object.call(L"Send", {&bytes});
   state_->send_error = ok ? 0 : winhttp_code(windows::last_failure());
-  return ok;
+  return state_->sent(ok);
 }
 
 long WinHttpRequest::send_error() const { return state_->send_error; }
@@ -92,7 +129,10 @@ long WinHttpRequest::send_error() const { return state_->send_error; }
 std::optional<Bytes> WinHttpRequest::response_body() const {
   Variant v;
   if (!state_->object.get(L"ResponseBody", &v)) return std::nullopt;
-  return v.as_bytes();
+  // Only after the fact: the object has taken in the whole answer by now.
+  auto body = v.as_bytes();
+  if (body && state_->max_body > 0 && body->size() > state_->max_body) return std::nullopt;
+  return body;
 }
 
 std::optional<std::u16string> WinHttpRequest::get_all_response_headers() const {

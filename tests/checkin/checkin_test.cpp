@@ -1,9 +1,12 @@
 // The daily run against the fake service on loopback: what each request
 // carries, how the answers are recorded, and the notice as it arrives.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -337,6 +340,87 @@ TEST_F(CheckInRunTest, GrowthPointsAreTrimmed) {
   answer({.growth_points = "\xe3\x80\x80 12 "});  // a full-width space, blanks
   refresh_session(host_);
   EXPECT_EQ(host_.log.substr(host_.log.size() - 4), "12\r\n") << hex(host_.log);
+}
+
+// Values cut from the answers are the network's words: none of them puts a
+// header line of its own on the wire, a parameter into the push URL, or a
+// line break into the log box or the result file.
+TEST_F(CheckInRunTest, AnswerValuesStayInTheirPlace) {
+  struct Case {
+    const char* what;
+    FakeService::Answers answers;
+    bool check_ins_sent;             // the two check-in requests reached the service
+    std::vector<std::string> words;  // each line of the run after its stamp (UTF-8)
+    std::string push_after_stamp;    // the push query after "text=" and the stamp, as it arrives
+  };
+  const Case cases[] = {
+      // A session that cannot go on one Cookie line is refused with its
+      // request: neither check-in is sent, nothing is recorded.
+      {"a session holding CR LF and a header line", {.session = "NEW\r\nX-Forged: 1"}, false, {}, ""},
+      {"a session holding a lone LF", {.session = "NEW\nX-Forged: 1"}, false, {}, ""},
+      {"a score of 1&x=2#y",
+       {.score = "1&x=2#y"},
+       true,
+       {" 签到成功获得成长值：1&x=2#y", " 签到成功获得成长值：5"},
+       on_the_wire(" 签到成功获得成长值：第一次：") + "1%26x=2%23y" + on_the_wire("第二次：5")},
+      {"a score holding a line break and a forged line",
+       {.score = "1\r\n" + kStamp + " forged 999"},
+       true,
+       {" 签到成功获得成长值：1" + kStamp + " forged 999", " 签到成功获得成长值：5"},
+       on_the_wire(" 签到成功获得成长值：第一次：1") + "%0D%0A" + on_the_wire(kStamp + " forged 999第二次：5")},
+      // The page is URL-decoded first: the growth points read "5\r\n%+1".
+      {"growth points holding a line break, a % and a +",
+       {.growth_points = "5%0D%0A%25+1"},
+       true,
+       {" 签到成功获得成长值：10", " 签到成功获得成长值：5%+1"},
+       on_the_wire(" 签到成功获得成长值：第一次：10第二次：5") + "%0D%0A%25%2B1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    service_->clear_requests();
+    host_.log.clear();
+    std::error_code ignored;
+    fs::remove(result_file(), ignored);
+    answer(c.answers);
+
+    refresh_session(host_);
+
+    const auto requests = service_->requests();
+    EXPECT_EQ(service_->request_count(Endpoint::membership_task), c.check_ins_sent ? 1u : 0u);
+    EXPECT_EQ(service_->request_count(Endpoint::mobile_checkin), c.check_ins_sent ? 1u : 0u);
+    for (const auto& r : requests) {
+      for (const auto& [name, value] : r.headers) EXPECT_NE(name, "X-Forged") << value;
+      EXPECT_EQ(r.cookie.find_first_of("\r\n"), std::string::npos) << hex(r.cookie);
+    }
+    EXPECT_EQ(only(Endpoint::push).query, "text=" + on_the_wire(kStamp) + c.push_after_stamp);
+    std::string lines;
+    for (const std::string& w : c.words) lines += gbk(kStamp + w + "\r\n");
+    EXPECT_EQ(host_.log, lines) << hex(host_.log);
+    if (c.words.empty()) {
+      EXPECT_FALSE(fs::exists(result_file()));
+    } else {
+      EXPECT_EQ(result_bytes(), lines) << hex(result_bytes());
+    }
+  }
+}
+
+// A membership answer of 2 GiB ends at the run's 1 MiB ceiling, at once and
+// without taking the memory; the rest of the run goes on.
+TEST_F(CheckInRunTest, AMembershipAnswerOf2GiBEndsAtTheCeiling) {
+  answer({.membership_2gib = true});
+  const auto start = std::chrono::steady_clock::now();
+
+  refresh_session(host_);
+
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 30.0) << "well within the 60 s ceiling of time";
+  EXPECT_EQ(service_->request_count(Endpoint::membership_task), 1u);
+  EXPECT_EQ(host_.log, gbk(kStamp + " 签到成功获得成长值：5\r\n")) << hex(host_.log);
+  EXPECT_TRUE(host_.saves.empty());
+  EXPECT_EQ(only(Endpoint::push).query, "text=" + on_the_wire(kStamp + "第二次：5"));
+  const std::size_t peak = testing::peak_resident_bytes();
+  EXPECT_GT(peak, 0u);
+  EXPECT_LT(peak, std::size_t{200} << 20) << "peak resident bytes " << peak;
 }
 
 // The result file is only ever appended to: what it held stays byte for

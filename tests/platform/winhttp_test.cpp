@@ -354,6 +354,14 @@ TEST_F(WinHttpTest, HeaderLinesAreAddedOneByOneAndABadBlockAddsNothing) {
       EXPECT_EQ(winhttp_last_error(), invalid_header);
     }
   }
+#ifndef _WIN32
+  // Ours also refuses a lone LF (which would end the line on the wire) and
+  // the other control characters; Windows documents neither case.
+  for (const char16_t* bad : {u"X-Ok: 1\nX-Forged: 1", u"X-C: a\x01"}) {
+    EXPECT_FALSE(WinHttpAddRequestHeaders(r, bad, static_cast<DWORD>(-1), WINHTTP_ADDREQ_FLAG_ADD));
+    EXPECT_EQ(winhttp_last_error(), invalid_header);
+  }
+#endif
   ASSERT_TRUE(WinHttpSendRequest(r, nullptr, 0, nullptr, 0, 0, 0));
   ASSERT_TRUE(WinHttpReceiveResponse(r, nullptr));
   if (checks_headers) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -166,6 +167,7 @@ struct FakeService::Impl {
     record.has_cookie = req.has_header("Cookie");
     record.cookie = req.get_header_value("Cookie");
     record.user_agent = req.get_header_value("User-Agent");
+    record.headers.assign(req.headers.begin(), req.headers.end());
     record.endpoint = endpoint_of(port, record.path);
     Answers a;
     {
@@ -185,6 +187,14 @@ struct FakeService::Impl {
         break;
       case Endpoint::membership_task:
         std::this_thread::sleep_for(a.membership_delay);
+        if (a.membership_2gib) {
+          res.set_content_provider(std::size_t{2} << 30, "application/javascript",
+                                   [](std::size_t, std::size_t left, httplib::DataSink& sink) {
+                                     static const std::string filler(64 * 1024, '9');
+                                     return sink.write(filler.data(), std::min(left, filler.size()));
+                                   });
+          break;
+        }
         res.set_content(membership_body(a), "application/javascript; charset=utf-8");
         break;
       case Endpoint::mobile_checkin:

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ck::testing {
@@ -47,6 +48,7 @@ struct ServiceRequest {
   bool has_cookie = false;
   std::string cookie;  // the Cookie line's value
   std::string user_agent;
+  std::vector<std::pair<std::string, std::string>> headers;  // every header line, as received
 };
 
 class FakeService {
@@ -67,6 +69,9 @@ class FakeService {
     // How long the membership answer is held back once its request has
     // arrived (and been recorded), so a test can act on the window meanwhile.
     std::chrono::milliseconds membership_delay{0};
+    // The membership answer is 2 GiB of filler, made as it is sent and never
+    // held (the connection ends when the client stops reading).
+    bool membership_2gib = false;
   };
   struct Options {
     // false: the service's own ports are not listened on, so its endpoints

@@ -422,6 +422,21 @@ RawServer::Script RawServer::dribble(std::string response, std::size_t piece, st
   };
 }
 
+RawServer::Script RawServer::stream(std::string head, std::uint64_t body_bytes, std::size_t piece,
+                                    std::chrono::milliseconds gap) {
+  return [head, body_bytes, piece, gap](RawConnection& c) {
+    c.read_request();
+    if (!c.send(head)) return;
+    const std::string filler(piece, '9');
+    for (std::uint64_t sent = 0; sent < body_bytes && !c.stopping(); sent += piece) {
+      if (sent > 0 && gap.count() > 0) std::this_thread::sleep_for(gap);
+      if (!c.send(std::string_view(filler).substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(piece, body_bytes - sent)))))
+        return;
+    }
+    c.close();
+  };
+}
+
 // --- TinyProxy ------------------------------------------------------------
 
 #ifdef _WIN32

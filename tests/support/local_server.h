@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -111,6 +112,7 @@ class RawConnection {
   // or the server stops.
   void hold();
   void close();
+  bool stopping() const { return stopping_->load(); }
 
  private:
   bool wait_readable();  // false once the server stops
@@ -141,6 +143,10 @@ class RawServer {
   // Reads the request, sends `response` in pieces of `piece` bytes with
   // `gap` between them, then closes.
   static Script dribble(std::string response, std::size_t piece, std::chrono::milliseconds gap);
+  // Reads the request, sends `head`, then up to `body_bytes` of filler in
+  // pieces of `piece` bytes with `gap` between them, for as long as the peer
+  // reads; the body is made as it goes, never held.
+  static Script stream(std::string head, std::uint64_t body_bytes, std::size_t piece, std::chrono::milliseconds gap);
 
  private:
   void accept_loop();

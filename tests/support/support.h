@@ -1,6 +1,7 @@
 // Small helpers every test folder shares.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -40,6 +41,11 @@ bool under_wine();
 unsigned ansi_code_page();
 
 std::string read_whole_file(const std::filesystem::path& path);
+
+// The most memory this process has held resident so far, in bytes (Linux:
+// VmHWM of /proc/self/status; Windows: the peak working set); 0 when it
+// cannot be read.
+std::size_t peak_resident_bytes();
 
 // Runs a Python 3 script, the reference for the conversion tables, and
 // returns what it wrote to the file named by its first argument; its second

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,102 @@ TEST_F(HttpComTest, ProxyWithBasicCredentials) {
   EXPECT_EQ(secure.last_request().target, "/b");
   EXPECT_FALSE(secure.last_request().has_header("Proxy-Authorization")) << "the credentials stay with the proxy";
   EXPECT_EQ(proxy.requests().size(), 4u);
+}
+
+// The object refuses a header holding a control character: that header is
+// not sent, and no line of the value's making reaches the wire.
+TEST_F(HttpComTest, AHeaderWithAControlCharacterIsNotSent) {
+  HttpServer server;
+  for (const char* cookie : {"a=1\r\nX-Forged: 1", "a=1\nX-Forged: 1", "a=1\x01"}) {
+    SCOPED_TRACE(hex(cookie));
+    Text c = cookie;
+    Text headers = "X-Caller: 1\x7F";
+    int status = 0;
+    http_request_com({.url = server.url("/x"), .cookie = &c, .request_headers = &headers, .status_code = &status});
+    EXPECT_EQ(status, 200);
+    const RecordedRequest r = server.last_request();
+    EXPECT_FALSE(r.has_header("Cookie"));
+    EXPECT_FALSE(r.has_header("X-Forged"));
+    EXPECT_FALSE(r.has_header("X-Caller"));
+  }
+}
+
+// Past a ceiling the exchange ends as a failed Send does: an empty body and
+// status 0.
+TEST_F(HttpComTest, AnAnswerPastItsCeilingsEndsTheExchange) {
+  using namespace std::chrono_literals;
+  RawServer huge(RawServer::stream("HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n", std::uint64_t{2} << 30,
+                                   64 * 1024, 0ms));
+  RawServer drip(RawServer::stream("HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n", 60, 1, 1s));
+  RawServer silent(RawServer::never_answer());
+  HttpServer server;
+  server.on("/k", [](const RecordedRequest&) { return Reply{.body = std::string(1000, 'k')}; });
+  struct Case {
+    const char* what;
+    std::string url;
+    std::size_t max_answer_bytes;
+    int total_timeout_seconds;
+    std::size_t body;  // bytes of the answer kept
+    double at_least, at_most;  // seconds
+  };
+  const Case cases[] = {
+      {"2 GiB against 1 MiB", huge.url("/"), std::size_t{1} << 20, 0, 0, 0, 20},
+      {"a byte a second against 2 s", drip.url("/"), 0, 2, 0, 1.9, 4.5},
+      {"silence against 1 s", silent.url("/"), 0, 1, 0, 0.9, 2.5},
+      {"one byte over", server.url("/k"), 999, 0, 0, 0, 5},
+      {"exactly the ceiling", server.url("/k"), 1000, 60, 1000, 0, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+#ifdef _WIN32
+    // The system's object takes in the whole answer before its size can be
+    // seen; only the time is kept while it reads.
+    if (c.url == huge.url("/")) continue;
+#endif
+    int status = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const Bytes body = http_request_com({.url = c.url,
+                                         .status_code = &status,
+                                         .max_answer_bytes = c.max_answer_bytes,
+                                         .total_timeout_seconds = c.total_timeout_seconds});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(body.size(), c.body);
+#ifdef _WIN32
+    // The size is checked once the answer is in: the status stays.
+    if (c.body == 0 && c.max_answer_bytes == 0) {
+      EXPECT_EQ(status, 0);
+    }
+#else
+    EXPECT_EQ(status, c.body == 0 ? 0 : 200);
+#endif
+    EXPECT_GE(seconds, c.at_least);
+    EXPECT_LE(seconds, c.at_most);
+  }
+  const std::size_t peak = testing::peak_resident_bytes();
+  EXPECT_GT(peak, 0u);
+  EXPECT_LT(peak, std::size_t{200} << 20) << "peak resident bytes " << peak;
+}
+
+// The cookie is meant for the first URL's host. Our object leaves it off a
+// redirect to another host; the system's object carries every header it was
+// given across redirects (as its documentation warns), and offers no way to
+// correct them through its automation interface.
+TEST_F(HttpComTest, AFollowedRedirectToAnotherHost) {
+  HttpServer other;
+  other.on("/there", [](const RecordedRequest&) { return Reply{.body = "there"}; });
+  HttpServer server;
+  const std::string elsewhere = "http://localhost:" + std::to_string(other.port()) + "/there";
+  server.on("/away", [&](const RecordedRequest&) {
+    return Reply{.status = 302, .headers = {{"Location", elsewhere}}, .body = "moved"};
+  });
+  Text cookie = "a=1";
+  EXPECT_EQ(text(http_request_com({.url = server.url("/away"), .cookie = &cookie})), "there");
+  EXPECT_EQ(server.last_request().header("Cookie"), "a=1");
+#ifdef _WIN32
+  EXPECT_EQ(other.last_request().header("Cookie"), "a=1");
+#else
+  EXPECT_FALSE(other.last_request().has_header("Cookie"));
+#endif
 }
 
 TEST_F(HttpComTest, WhenNoObjectCanBeCreatedNothingIsTouched) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -266,6 +267,29 @@ TEST_F(HttpWinhttpTest, AFollowedRedirectThatSetsACookieSendsOneCookieLine) {
   }
 }
 
+// The caller's cookie is meant for the first URL's host: a redirect to
+// another host (localhost after 127.0.0.1) carries none of it, whether it
+// came as the cookie argument or as a Cookie line of the caller's.
+TEST_F(HttpWinhttpTest, AFollowedRedirectToAnotherHostCarriesNoCookie) {
+  HttpServer other;
+  other.on("/there", [](const RecordedRequest&) { return Reply{.body = "there"}; });
+  HttpServer server;
+  const std::string elsewhere = "http://localhost:" + std::to_string(other.port()) + "/there";
+  server.on("/away", [&](const RecordedRequest&) {
+    return Reply{.status = 302, .headers = {{"Location", elsewhere}}, .body = "moved"};
+  });
+  Text cookie = "a=1";
+  EXPECT_EQ(http_request_winhttp({.url = server.url("/away"), .cookie = &cookie}), "there");
+  EXPECT_EQ(http_request_winhttp({.url = server.url("/away"), .request_headers = "Cookie: b=2"}), "there");
+  const auto sent = server.requests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].header("Cookie"), "a=1");
+  EXPECT_EQ(sent[1].header("Cookie"), "b=2");
+  const auto followed = other.requests();
+  ASSERT_EQ(followed.size(), 2u);
+  for (const auto& r : followed) EXPECT_FALSE(r.has_header("Cookie")) << r.header("Cookie");
+}
+
 TEST_F(HttpWinhttpTest, BlanksAndChineseInTheUrlArriveEscapedAsUtf8) {
   HttpServer server;
   http_request_winhttp({.url = server.url(gbk("/路 径/中文?q=签 到&x=%41"))});
@@ -405,6 +429,96 @@ TEST_F(HttpWinhttpTest, ABodyCutMidwayGivesThePartRead) {
   EXPECT_EQ(headers, "kept");
 }
 
+// A control character in a header line would let a value (a cookie cut
+// from an earlier answer) put a line of its own on the wire: the block is
+// refused and nothing is sent.
+TEST_F(HttpWinhttpTest, AControlCharacterInAHeaderLineIsRefusedAndNothingIsSent) {
+  struct Case {
+    const char* what;
+    std::string cookie;
+    std::string request_headers;
+  };
+  const Case cases[] = {
+      {"CR LF and a header line in the cookie", "a=1\r\nX-Forged: 1", ""},
+      {"a lone LF in the cookie", "a=1\nX-Forged: 1", ""},
+      {"a lone CR in the cookie", "a=1\rX-Forged: 1", ""},
+      {"a tab or a DEL in the cookie", "a=1\tb=2\x7F", ""},
+      {"a lone LF in the caller's lines", "", "X-A: 1\nX-Forged: 1"},
+      {"a control byte in the caller's lines", "a=1", "X-A: 1\x01"},
+  };
+  HttpServer server;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Text cookie = c.cookie;
+    Text status;
+    EXPECT_EQ(http_request_winhttp(
+                  {.url = server.url("/x"), .cookie = &cookie, .request_headers = c.request_headers, .status_text = &status}),
+              "");
+    EXPECT_EQ(hex(status), hex(gbk("710 设置协议头失败!")));
+    EXPECT_EQ(cookie, c.cookie);
+    EXPECT_EQ(platform::winhttp_open_handles(), 0);
+  }
+  EXPECT_EQ(server.request_count(), 0u);
+}
+
+// Past a ceiling the exchange ends with its read text (713), or its
+// no-answer text (712) when the answer's headers are not in by then; no other
+// output is written, and the memory stays near the ceiling.
+TEST_F(HttpWinhttpTest, AnAnswerPastItsCeilingsEndsTheExchange) {
+  using namespace std::chrono_literals;
+  RawServer huge(RawServer::stream("HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n", std::uint64_t{2} << 30,
+                                   64 * 1024, 0ms));
+  RawServer drip(RawServer::stream("HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n", 60, 1, 1s));
+  RawServer silent(RawServer::never_answer());
+  HttpServer server;
+  server.on("/k", [](const RecordedRequest&) { return Reply{.body = std::string(1000, 'k')}; });
+  struct Case {
+    const char* what;
+    std::string url;
+    std::size_t max_answer_bytes;
+    int total_timeout_seconds;
+    const char* expected;  // the status text, UTF-8
+    double at_least, at_most;  // seconds
+  };
+  const Case cases[] = {
+      {"2 GiB against 1 MiB", huge.url("/"), std::size_t{1} << 20, 0, "713 读取数据失败!", 0, 20},
+      {"a byte a second against 2 s", drip.url("/"), 0, 2, "713 读取数据失败!", 1.9, 4.5},
+      // The 30 s timeout of each wait is held within the 1 s of the whole.
+      {"silence against 1 s", silent.url("/"), 0, 1, "712 服务器未响应!", 0.9, 2.5},
+      {"one byte over", server.url("/k"), 999, 0, "713 读取数据失败!", 0, 5},
+      {"exactly the ceiling", server.url("/k"), 1000, 60, "200 OK", 0, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (testing::under_wine() && c.expected[2] == '2')
+      continue;  // Wine's WinHttp does not end a silent exchange at the receive time-out
+    Text status, headers = "kept";
+    Bytes bytes = {9};
+    const auto start = std::chrono::steady_clock::now();
+    const Text page = http_request_winhttp({.url = c.url,
+                                            .response_headers = &headers,
+                                            .status_text = &status,
+                                            .response_bytes = &bytes,
+                                            .max_answer_bytes = c.max_answer_bytes,
+                                            .total_timeout_seconds = c.total_timeout_seconds});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(hex(status), hex(gbk(c.expected)));
+    EXPECT_GE(seconds, c.at_least);
+    EXPECT_LE(seconds, c.at_most);
+    if (status == "200 OK") {
+      EXPECT_EQ(page, std::string(1000, 'k'));
+      EXPECT_EQ(bytes.size(), 1000u);
+    } else {
+      EXPECT_EQ(page, "");
+      EXPECT_EQ(headers, "kept");
+      EXPECT_EQ(bytes, Bytes{9});
+    }
+  }
+  const std::size_t peak = testing::peak_resident_bytes();
+  EXPECT_GT(peak, 0u);
+  EXPECT_LT(peak, std::size_t{200} << 20) << "peak resident bytes " << peak;
+}
+
 TEST_F(HttpWinhttpTest, UrlsThatCannotBeParsedReport701) {
   for (const char* url : {"", "not a url", "ftp://127.0.0.1/", "http://", "http://127.0.0.1:99999/"}) {
     SCOPED_TRACE(url);
@@ -469,6 +583,8 @@ TEST_F(HttpWinhttpTest, EveryFailingStepWritesItsText) {
       {WinHttpCall::SetOption, 1, {.url = url, .cookie = &cookie, .no_redirect = true}, "709 重定向设置失败!",
        false},
       {WinHttpCall::AddRequestHeaders, 0, {.url = url}, "710 设置协议头失败!", true},
+      // The redirect guard of the cookie cannot be set: no request goes out.
+      {WinHttpCall::KeepCookiesToHost, 0, {.url = url, .cookie = &cookie}, "709 重定向设置失败!", false},
       {WinHttpCall::SendRequest, 0, {.url = url}, "711 发送请求失败!", true},
       {WinHttpCall::ReceiveResponse, 0, {.url = url}, "712 服务器未响应!", true},
   };

@@ -105,16 +105,21 @@ struct Request {
   }
 };
 
+// Where a provided body goes: straight to the connection, so a body of any
+// length is never held; write fails once the peer has gone.
 class DataSink {
  public:
-  explicit DataSink(std::string* out) : out_(out) {}
+  explicit DataSink(SOCKET s) : s_(s) {}
   bool write(const char* data, std::size_t size) {
-    out_->append(data, size);
+    if (!detail::send_all(s_, std::string(data, size))) return false;
+    written_ += size;
     return true;
   }
+  std::size_t written() const { return written_; }
 
  private:
-  std::string* out_;
+  SOCKET s_;
+  std::size_t written_ = 0;
 };
 
 using ContentProvider = std::function<bool(std::size_t offset, std::size_t length, DataSink& sink)>;
@@ -123,19 +128,19 @@ struct Response {
   int status = 200;
   Headers headers;
   std::string body;
+  ContentProvider provider;
+  std::size_t provided_length = 0;
 
   void set_content(const std::string& content, const std::string& content_type) {
     body = content;
     headers.erase("Content-Type");
     headers.emplace("Content-Type", content_type);
   }
-  void set_content_provider(std::size_t length, const std::string& content_type, ContentProvider provider,
+  void set_content_provider(std::size_t length, const std::string& content_type, ContentProvider content,
                             std::function<void(bool)> = nullptr) {
-    std::string content;
-    DataSink sink(&content);
-    while (content.size() < length)
-      if (!provider(content.size(), length - content.size(), sink)) break;
-    set_content(content, content_type);
+    set_content("", content_type);
+    provider = std::move(content);
+    provided_length = length;
   }
 };
 
@@ -297,9 +302,14 @@ class Server {
     if (!routed) res.status = 404;
     std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + detail::reason(res.status) + "\r\n";
     for (const auto& [k, v] : res.headers) out += k + ": " + v + "\r\n";
-    out += "Content-Length: " + std::to_string(res.body.size()) + "\r\nConnection: close\r\n\r\n";
+    const std::size_t body_length = res.provider ? res.provided_length : res.body.size();
+    out += "Content-Length: " + std::to_string(body_length) + "\r\nConnection: close\r\n\r\n";
     if (req.method != "HEAD") out += res.body;
-    detail::send_all(s, out);
+    if (detail::send_all(s, out) && res.provider && req.method != "HEAD") {
+      DataSink sink(s);
+      while (sink.written() < body_length && !stopping_)
+        if (!res.provider(sink.written(), body_length - sink.written(), sink)) break;
+    }
     ::shutdown(s, SD_SEND);
     // Let the peer read everything before the socket goes, waiting a second
     // at most for it to close its side.
