@@ -219,8 +219,10 @@ bool SingleCopy::claim() {
   for (int round = 0; round < kRounds; ++round) {
     mutex_ = ::CreateMutexW(security.get(), FALSE, name_.c_str());
     if (!mutex_) {
-      // The name exists and shuts our user out: not one of ours.
-      if (::GetLastError() == ERROR_ACCESS_DENIED) return refuse();
+      // The name exists and shuts our user out, or names another kind of
+      // object: not one of ours.
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_HANDLE) return refuse();
       return true;
     }
     if (::GetLastError() != ERROR_ALREADY_EXISTS) {

@@ -372,9 +372,10 @@ TEST_F(ProgramFolders, ANameHeldByAStrangerIsReportedNotObeyed) {
   ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P", SDDL_REVISION_1, &shut, nullptr));
   SECURITY_ATTRIBUTES shut_attributes{sizeof(SECURITY_ATTRIBUTES), shut, FALSE};
 
-  enum class Squat { shut_name, name_without_window, strangers_window, shut_window_memory };
+  enum class Squat { shut_name, name_of_an_event, name_without_window, strangers_window, shut_window_memory };
   const std::pair<Squat, const char*> squats[] = {
       {Squat::shut_name, "the name, shut to everyone"},
+      {Squat::name_of_an_event, "the name, taken by an event"},
       {Squat::name_without_window, "the name, and no window ever published"},
       {Squat::strangers_window, "the name, publishing a window of another program with the program's class"},
       {Squat::shut_window_memory, "the name, with the window's memory shut to everyone"},
@@ -385,7 +386,10 @@ TEST_F(ProgramFolders, ANameHeldByAStrangerIsReportedNotObeyed) {
     const fs::path exe = prepare(fs::path(u8"占用") / std::to_string(++n));
     const std::wstring name = SingleCopy::name_for(exe.parent_path().wstring());
     Held held;
-    held.handles.push_back(::CreateMutexW(squat == Squat::shut_name ? &shut_attributes : nullptr, FALSE, name.c_str()));
+    held.handles.push_back(squat == Squat::name_of_an_event
+                               ? ::CreateEventW(nullptr, TRUE, FALSE, name.c_str())
+                               : ::CreateMutexW(squat == Squat::shut_name ? &shut_attributes : nullptr, FALSE,
+                                                name.c_str()));
     ASSERT_TRUE(held.handles.back()) << ::GetLastError();
     if (squat == Squat::strangers_window || squat == Squat::shut_window_memory) {
       HANDLE memory = ::CreateFileMappingW(INVALID_HANDLE_VALUE, squat == Squat::shut_window_memory ? &shut_attributes : nullptr,
