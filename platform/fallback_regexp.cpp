@@ -17,6 +17,8 @@ constexpr std::uint64_t kStepsPerUnit = 1'000;
 // A counted repeat copies its body; a pattern may not grow beyond this.
 constexpr std::size_t kMaxInstructions = 100'000;
 constexpr int kMaxCount = 100'000;
+// Groups nest at most this deep (the parser and the compiler recurse on them).
+constexpr int kMaxNesting = 200;
 
 char16_t lower(char16_t c) {
   if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) ||
@@ -239,6 +241,7 @@ class Parser {
   }
 
   bool group(Node* out, bool* quantifiable) {
+    if (++nesting_ > kMaxNesting) return false;
     int number = -1;
     bool look = false;
     if (at_ + 1 < p_.size() && p_[at_] == u'?') {
@@ -257,6 +260,7 @@ class Parser {
     if (!alternation(&inner)) return false;
     if (!more() || peek() != u')') return false;
     ++at_;
+    --nesting_;
     out->kind = look ? Node::lookahead : Node::group;
     out->index = number;
     out->kids.push_back(std::move(inner));
@@ -408,6 +412,7 @@ class Parser {
   std::vector<CharSet>* sets_;
   std::size_t at_ = 0;
   int groups_ = 0;
+  int nesting_ = 0;
 };
 
 enum class Op : std::uint8_t {
@@ -553,7 +558,8 @@ class Run {
 
   bool line_start(std::size_t pos) const {
     if (pos == 0) return true;
-    if (!prog_.multiline) return false;
+    // Not after a line break that ends the subject: no line starts there.
+    if (!prog_.multiline || pos == s_.size()) return false;
     const char16_t before = s_[pos - 1];
     return before == u'\n' || (before == u'\r' && (pos == s_.size() || s_[pos] != u'\n'));
   }

@@ -6,7 +6,8 @@
 // escaped character stands for itself); "."; groups (...) and (?:...);
 // lookaheads (?=...) and (?!...); alternation; the quantifiers * + ? {n}
 // {n,} {n,m}, greedy or lazy (a trailing "?"); the anchors ^ and $.
-// Back-references are not offered: a pattern with one is refused as invalid.
+// Back-references are not offered: a pattern with one is refused as invalid,
+// as is one whose groups nest more than 200 deep.
 //
 // Case folding covers ASCII, Latin-1, Greek and Cyrillic letters. "." never
 // matches CR or LF; with Multiline, "^" and "$" also match at line breaks

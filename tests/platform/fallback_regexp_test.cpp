@@ -126,6 +126,7 @@ const Case kCases[] = {
     // Empty matches step on.
     {u"a*", u"baac", "@0 aa@1 @3 @4"},
     {u"^", u"a\r\nb\nc", "@0 @3 @5"},
+    {u"^", u"a\n", "@0"},  // no line after a final line break
     {u"x*", u"", "@0"},
     // Global off and case.
     {u"b", u"abcb", "b@1", {.global = false}},
@@ -205,6 +206,11 @@ TEST_F(FallbackRegExpTest, RunawayPatternsFail) {
   EXPECT_EQ(re.replace(subject, u"x"), std::nullopt);
   EXPECT_EQ(render(re.execute(u"aa!aa").get()), "aa@3[aa]");
   re.pattern = u"((a{1000}){1000}){1000}";
+  EXPECT_EQ(re.execute(u"a"), nullptr);
+  // Nesting is bounded too, rather than the stack.
+  re.pattern = std::u16string(100, u'(') + u"a" + std::u16string(100, u')');
+  EXPECT_EQ(re.execute(u"a")->count(), 1);
+  re.pattern = std::u16string(100'000, u'(') + u"a" + std::u16string(100'000, u')');
   EXPECT_EQ(re.execute(u"a"), nullptr);
   // Not a timing assertion, only a guard against an endless run.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
