@@ -31,6 +31,8 @@ CK_LITERAL(success_caption, "累计签到成功天数：")
 CK_LITERAL(group_box_1, "分组框1")
 CK_LITERAL(label_1, "标签1")
 CK_LITERAL(status_bar_1, "状态条1")
+CK_LITERAL(guard_held_message,
+           "本文件夹的运行标记被另一个程序占用，无法确认会员每日签到是否已在这里运行。为免重复签到，本次不启动。")
 #undef CK_LITERAL
 
 namespace {

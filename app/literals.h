@@ -35,6 +35,10 @@ const Text& combo_box(int n);        // "组合框1" .. "组合框3"
 const Text& status_bar_1();          // "状态条1"
 const Text& timer(int n);            // "时钟1", "时钟2"
 
+// Said when the folder's one-copy guard is held by something that is not
+// this program (Windows).
+const Text& guard_held_message();    // "本文件夹的运行标记被另一个程序占用…"
+
 }  // namespace ck::literals
 
 namespace ck::literals {

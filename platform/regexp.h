@@ -7,6 +7,10 @@
 // nothing. A pattern that needs more than a fixed amount of backtracking at
 // one start position fails as an invalid one would, so no pattern can hang.
 //
+// On Windows the system's class does the work; where it cannot be created
+// (VBScript switched off or removed), our own matcher
+// (platform/fallback_regexp.h) takes its place under the same rules.
+//
 // Everything runs on the GUI thread; nothing here is locked.
 #pragma once
 
@@ -62,6 +66,10 @@ class RegExp : public ComObject {
 
   RegExp();
   ~RegExp() override;
+
+  // True when the system's own class (Windows' "VBScript.RegExp") answers;
+  // false when one of our engines does.
+  bool system_class() const;
 
   // Properties by name, as the automation interface writes them:
   // "IgnoreCase", "Multiline", "Global" (compared ignoring ASCII case).

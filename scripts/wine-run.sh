@@ -8,7 +8,8 @@
 # program it runs tests/windows/host_helper.py, which gives the Windows
 # tests TLS fronts and tinyproxy, and names its port in CK_HOST_HELPER_PORT.
 # The Windows locale comes from CK_WINE_LANG (default zh_CN.UTF-8, ANSI
-# code page 936); en_US.UTF-8 gives code page 1252.
+# code page 936); en_US.UTF-8 gives code page 1252. CK_WINE_NO_VBSCRIPT=1
+# switches Wine's VBScript off, as on a Windows without it.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
@@ -19,7 +20,7 @@ unset LC_ALL LC_CTYPE LC_MESSAGES LC_TIME LC_NUMERIC LC_COLLATE LANGUAGE
 export LANG="${CK_WINE_LANG:-zh_CN.UTF-8}"
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml${CK_WINE_NO_VBSCRIPT:+,vbscript}="
 
 # Wine's sockets are made by the prefix's wineserver, in the network of the
 # process that started it, and every Wine process of the prefix finds and

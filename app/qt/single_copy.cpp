@@ -12,8 +12,8 @@ namespace {
 
 constexpr int kConnectMs = 2000;
 
-// A connection from anyone but ourselves proves nothing: the abstract
-// namespace has no permissions, so another user could hold the name.
+// The abstract namespace has no permissions: any user of the machine may
+// hold the name or connect to it. Only our own user counts, on either side.
 bool peer_is_same_user(const QLocalSocket& socket) {
   ucred credentials{};
   socklen_t size = sizeof credentials;
@@ -27,11 +27,15 @@ bool peer_is_same_user(const QLocalSocket& socket) {
 SingleCopy::SingleCopy(const std::filesystem::path& program_folder) : name_(name_for(program_folder)) {
   server_.setSocketOptions(QLocalServer::AbstractNamespaceOption);
   QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] {
+    // Another user's connection is closed unanswered: only a later start of
+    // our own brings the window forward.
+    bool asked = false;
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
+      asked = asked || peer_is_same_user(*socket);
       socket->close();
       socket->deleteLater();
     }
-    bring_window_to_front();
+    if (asked) bring_window_to_front();
   });
 }
 

@@ -3,7 +3,8 @@
 // The settings and result files live beside the program, so two copies in
 // one folder would both check in at the chosen second and both write them.
 // The first copy in a folder holds a local socket named after the folder;
-// a later start there finds it, asks it to bring its window to the front,
+// a later start of the same user there finds it, asks it to bring its
+// window to the front (a connection from another user is ignored),
 // and ends. The name lives in the abstract socket namespace, which the
 // kernel frees when the holder dies, however it dies: nothing stale is left
 // to block the next start. GUI thread only.

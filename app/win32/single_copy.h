@@ -7,7 +7,14 @@
 // A later start there finds the mutex, reads the window from the shared
 // memory, brings it to the front (restored if minimised) and ends. Both are
 // kernel objects that die with the last handle, so a copy that is killed or
-// ended in the task manager leaves nothing behind. GUI thread only.
+// ended in the task manager leaves nothing behind.
+//
+// The names are public: anyone in the session can make objects of those
+// names first. So both objects grant our user alone, a window is raised only
+// once it proves to be this program's (its class, and its process runs the
+// very .exe this copy runs), and a name held by anything else (another
+// owner, memory that cannot be read, a window not ours, no window at all) is
+// reported in a message box instead of being obeyed. GUI thread only.
 #pragma once
 
 #include <windows.h>
@@ -26,9 +33,10 @@ class SingleCopy {
 
   // True when this is the folder's first copy (it holds the folder from now
   // on and should run); false when a copy already runs there, whose window
-  // has been brought to the front: this one should end without touching
-  // anything. Should the guard itself be unavailable, the copy runs
-  // unguarded (true).
+  // has been brought to the front, or when the name is held by something
+  // else, which the user has been told in a message box: this one should
+  // end without touching anything. Should the guard itself be unavailable,
+  // the copy runs unguarded (true).
   bool claim();
 
   // The window a later start in this folder brings to the front.
@@ -42,9 +50,10 @@ class SingleCopy {
   static std::wstring name_for(const std::wstring& folder);
 
  private:
-  // The window the folder's holder published, waiting a little for a holder
-  // that is still starting; nullptr when none appears.
-  HWND running_window() const;
+  enum class Holder { ours, stranger, unseen };
+  // Who published a window for the folder, waiting until `deadline` (tick
+  // count) for a holder that is still starting; `window` receives ours.
+  Holder running_window(HWND* window, ULONGLONG deadline) const;
 
   std::wstring name_;
   HANDLE mutex_ = nullptr;

@@ -129,6 +129,8 @@ struct RegExp::State {
 RegExp::RegExp() : state_(std::make_unique<State>()) {}
 RegExp::~RegExp() = default;
 
+bool RegExp::system_class() const { return false; }
+
 bool RegExp::put_property(std::string_view name, bool value) {
   if (equals_ignoring_ascii_case(name, "IgnoreCase")) state_->ignore_case = value;
   else if (equals_ignoring_ascii_case(name, "Multiline")) state_->multiline = value;

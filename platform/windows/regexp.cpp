@@ -2,11 +2,13 @@
 // driven through its automation interface. A match collection is read out
 // whole as soon as Execute returns (Count, then each match's Value,
 // FirstIndex and SubMatches), so no automation object outlives the call that
-// made it.
+// made it. Where the system's class cannot be created (Windows is retiring
+// VBScript, and it can be switched off), our own matcher does the work.
 #include "platform/regexp.h"
 
 #include <algorithm>
 
+#include "platform/fallback_regexp.h"
 #include "platform/windows/dispatch.h"
 
 namespace ck::platform {
@@ -57,16 +59,27 @@ std::shared_ptr<SubMatches> read_submatches(const Dispatch& match) {
 struct RegExp::State {
   Dispatch object;
   std::u16string pattern;  // the last Pattern read, for pattern()'s reference
+  std::unique_ptr<FallbackRegExp> own;  // only when the system's class is missing
 };
 
 RegExp::RegExp() : state_(std::make_unique<State>()) {
   state_->object = Dispatch::create(kProgId);
-  if (!state_->object) creation_failed();
+  if (!state_->object) state_->own = std::make_unique<FallbackRegExp>();
 }
 
 RegExp::~RegExp() = default;
 
+bool RegExp::system_class() const { return !state_->own; }
+
 bool RegExp::put_property(std::string_view name, bool value) {
+  if (FallbackRegExp* own = state_->own.get()) {
+    bool* flag = same_name(name, "IgnoreCase") ? &own->ignore_case
+                 : same_name(name, "Multiline") ? &own->multiline
+                 : same_name(name, "Global")    ? &own->global
+                                                : nullptr;
+    if (flag) *flag = value;
+    return flag != nullptr;
+  }
   const wchar_t* member = same_name(name, "IgnoreCase") ? L"IgnoreCase"
                           : same_name(name, "Multiline") ? L"Multiline"
                           : same_name(name, "Global")    ? L"Global"
@@ -81,19 +94,29 @@ bool read_bool(const Dispatch& object, const wchar_t* name) {
 }
 }  // namespace
 
-bool RegExp::ignore_case() const { return read_bool(state_->object, L"IgnoreCase"); }
-bool RegExp::multiline() const { return read_bool(state_->object, L"Multiline"); }
-bool RegExp::global() const { return read_bool(state_->object, L"Global"); }
+bool RegExp::ignore_case() const {
+  return state_->own ? state_->own->ignore_case : read_bool(state_->object, L"IgnoreCase");
+}
+bool RegExp::multiline() const { return state_->own ? state_->own->multiline : read_bool(state_->object, L"Multiline"); }
+bool RegExp::global() const { return state_->own ? state_->own->global : read_bool(state_->object, L"Global"); }
 
-void RegExp::set_pattern(std::u16string pattern) { state_->object.put(L"Pattern", Variant::text(pattern)); }
+void RegExp::set_pattern(std::u16string pattern) {
+  if (state_->own) {
+    state_->own->pattern = std::move(pattern);
+    return;
+  }
+  state_->object.put(L"Pattern", Variant::text(pattern));
+}
 
 const std::u16string& RegExp::pattern() const {
+  if (state_->own) return state_->own->pattern;
   Variant v;
   state_->pattern = state_->object.get(L"Pattern", &v) ? v.as_text().value_or(u"") : u"";
   return state_->pattern;
 }
 
 std::shared_ptr<MatchCollection> RegExp::execute(std::u16string_view subject) {
+  if (state_->own) return state_->own->execute(subject);
   Variant result;
   const Variant text = Variant::text(subject);
   if (!state_->object.call(L"Execute", {&text}, &result)) return nullptr;
@@ -114,6 +137,7 @@ std::shared_ptr<MatchCollection> RegExp::execute(std::u16string_view subject) {
 }
 
 std::optional<std::u16string> RegExp::replace(std::u16string_view subject, std::u16string_view replacement) {
+  if (state_->own) return state_->own->replace(subject, replacement);
   Variant result;
   const Variant text = Variant::text(subject);
   const Variant with = Variant::text(replacement);

@@ -2,11 +2,14 @@
 // folder whose name GBK cannot spell, two starts in one folder, copies in two
 // folders, and a start after a copy was killed. The fake service on loopback
 // stands in for the video service and the push service.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -223,6 +226,46 @@ TEST(SingleCopy, ALaterClaimOnTheFolderShowsTheFirstWindow) {
   first.reset();
   SingleCopy after(tmp.path() / "a");
   EXPECT_TRUE(after.claim()) << "the guard ends with its holder";
+}
+
+// Another user may connect to the folder's name (the abstract namespace has
+// no permissions); the first copy ignores that. A child process that gives
+// up root for nobody plays that user.
+TEST(SingleCopy, AnotherUsersConnectionDoesNotShowTheWindow) {
+  if (::getuid() != 0) GTEST_SKIP() << "making another user's connection needs root";
+  testing::TempDir tmp;
+  SingleCopy first(tmp.path());
+  ASSERT_TRUE(first.claim());
+  QWidget window;
+  window.showMinimized();
+  ASSERT_TRUE(window.isMinimized());
+  first.set_window(&window);
+
+  const std::string name = SingleCopy::name_for(tmp.path()).toStdString();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    name.copy(address.sun_path + 1, sizeof address.sun_path - 2);  // sun_path[0] stays 0: abstract
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool connected = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    ::_exit(connected ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the stranger could not connect";
+  testing::run_event_loop(1500, [&] { return !window.isMinimized(); });
+  EXPECT_TRUE(window.isMinimized()) << "another user's connection brought the window back";
+
+  // Our own user's later start still does.
+  SingleCopy second(tmp.path());
+  EXPECT_FALSE(second.claim());
+  testing::run_event_loop(5000, [&] { return !window.isMinimized(); });
+  EXPECT_FALSE(window.isMinimized());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace ck::platform {
 namespace {
 
-using ck::testing::under_wine;
+using ck::testing::wine_regexp_class;
 
 // The class's own default for IgnoreCase is False; our engine starts
 // case-insensitive. Nothing in the program reads the default: every run
@@ -132,7 +132,7 @@ TEST_F(RegExpTest, CaseFollowsIgnoreCase) {
   EXPECT_EQ(make(u"ABC", true, true, false)->execute(u"xabc")->count(), 0);
   // Beyond ASCII too: Greek capital and small alpha. (Wine's class folds
   // ASCII letters only.)
-  if (!under_wine()) {
+  if (!wine_regexp_class()) {
     EXPECT_EQ(make(u"\u0391")->execute(u"\u03B1")->count(), 1);
   }
 }
@@ -162,7 +162,7 @@ TEST_F(RegExpTest, LineBreaks) {
   for (const auto& c : cases) {
     // Wine's class never returns from a global Execute that meets an empty
     // match (it allocates until the process dies).
-    if (c.empty_match && under_wine()) continue;
+    if (c.empty_match && wine_regexp_class()) continue;
     auto matches = make(c.pattern, true, c.multiline)->execute(c.subject);
     ASSERT_NE(matches, nullptr);
     EXPECT_EQ(matches->count(), c.count) << "pattern index " << (&c - cases);
@@ -170,7 +170,7 @@ TEST_F(RegExpTest, LineBreaks) {
 }
 
 TEST_F(RegExpTest, EmptyMatchesAdvance) {
-  if (under_wine()) {
+  if (wine_regexp_class()) {
     GTEST_SKIP() << "Wine's VBScript.RegExp never returns from Execute on an empty match";
   }
   auto matches = make(u"a*")->execute(u"baac");
@@ -215,11 +215,9 @@ TEST_F(RegExpTest, InvalidUtf16InTheSubjectIsNotMatched) {
 }
 
 TEST_F(RegExpTest, PathologicalPatternFailsQuickly) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the backtracking limit is our engine's; the system's class has none";
-#endif
-  const auto start = std::chrono::steady_clock::now();
   auto re = make(u"(a+)+$");
+  if (re->system_class()) GTEST_SKIP() << "the backtracking limit is our engines'; the system's class has none";
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(re->execute(std::u16string(40, u'a') + u"!"), nullptr);
   EXPECT_EQ(re->replace(std::u16string(40, u'a') + u"!", u"x"), std::nullopt);
   // Not a timing assertion, only a guard against an endless run.
@@ -250,7 +248,7 @@ TEST_F(RegExpTest, Replace) {
       {u"^", true, u"a\r\nb", u">", u">a\r\n>b", true},
   };
   for (const auto& c : cases) {
-    if (c.empty_match && under_wine()) continue;  // Wine's class loops on an empty match
+    if (c.empty_match && wine_regexp_class()) continue;  // Wine's class loops on an empty match
     auto re = make(c.pattern, c.global);
     EXPECT_EQ(re->replace(c.subject, c.replacement), c.expected) << "case index " << (&c - cases);
   }

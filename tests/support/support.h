@@ -36,6 +36,10 @@ Text gbk(std::string_view utf8);
 // Wine cannot run (each names the reason), never to change an expectation.
 bool under_wine();
 
+// True under Wine while its own "VBScript.RegExp" answers (not switched off),
+// whose global Execute never returns once it meets an empty match.
+bool wine_regexp_class();
+
 // The Windows ANSI code page the program runs under (Wine takes it from the
 // locale it is started in); 0 elsewhere.
 unsigned ansi_code_page();

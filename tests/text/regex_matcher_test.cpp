@@ -13,7 +13,7 @@ namespace {
 
 using ck::testing::gbk;
 using ck::testing::hex;
-using ck::testing::under_wine;
+using ck::testing::wine_regexp_class;
 
 class RegexMatcherTest : public ck::testing::BalancedTest {
  protected:
@@ -151,7 +151,7 @@ TEST_F(RegexMatcherTest, Positions) {
   for (const auto& c : cases) {
     // Wine's VBScript.RegExp never returns from a global Execute that meets
     // an empty match (it allocates until the process dies).
-    if (c.empty_match && under_wine()) continue;
+    if (c.empty_match && wine_regexp_class()) continue;
     RegexMatcher m;
     const Text subject = gbk(c.subject);
     ASSERT_TRUE(m.execute(c.pattern, subject)) << c.pattern;

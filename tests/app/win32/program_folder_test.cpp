@@ -1,11 +1,12 @@
 // vipcheckin.exe of this build started as a user starts it, from folders of
 // its own: one copy per folder (a second start brings the first window back
 // and ends, touching nothing; two folders run side by side; a killed copy
-// blocks nothing; a winhttp.dll beside it is never loaded), and the
-// resources of the .exe: the common controls 6 its manifest asks for, its
-// icon and its version.
+// blocks nothing; a winhttp.dll beside it is never loaded; a folder's name
+// held by a stranger is reported, not obeyed), and the resources of the .exe:
+// the common controls 6 its manifest asks for, its icon and its version.
 #include <windows.h>
 #include <psapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -64,6 +65,7 @@ class Copy {
 
   bool started() const { return started_; }
   HANDLE process() const { return process_.hProcess; }
+  DWORD pid() const { return process_.dwProcessId; }
   bool running() const { return started_ && ::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
   // Its exit code once it ended within `ms`; STILL_ACTIVE otherwise.
   DWORD exit_code(DWORD ms) const {
@@ -303,6 +305,138 @@ TEST_F(ProgramFolders, AKilledCopyLeavesNothingThatBlocksTheNextStart) {
   Copy next(exe, tmp_.path());
   EXPECT_TRUE(next.wait_for_window(kStartMs)) << "exit code " << next.exit_code(0);
   EXPECT_TRUE(next.running());
+}
+
+// The program's message box, once shown, and its text.
+HWND message_box_of(DWORD pid) {
+  struct Search {
+    DWORD pid;
+    HWND found;
+  } search{pid, nullptr};
+  ::EnumWindows(
+      [](HWND h, LPARAM l) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(l);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(h, &owner);
+        wchar_t name[64] = {};
+        ::GetClassNameW(h, name, 64);
+        if (owner != s->pid || std::wstring(name) != L"#32770" || !::IsWindowVisible(h)) return TRUE;
+        s->found = h;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The longest text among the box's static controls: its message.
+std::wstring message_of(HWND box) {
+  std::wstring longest;
+  ::EnumChildWindows(
+      box,
+      [](HWND h, LPARAM l) -> BOOL {
+        wchar_t name[64] = {};
+        ::GetClassNameW(h, name, 64);
+        if (lower(name) != L"static") return TRUE;
+        wchar_t text[512] = {};
+        ::GetWindowTextW(h, text, 512);
+        auto* out = reinterpret_cast<std::wstring*>(l);
+        if (std::wstring(text).size() > out->size()) *out = text;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&longest));
+  return longest;
+}
+
+// Handles the squatter holds for the length of one case.
+struct Held {
+  std::vector<HANDLE> handles;
+  ~Held() {
+    for (HANDLE h : handles)
+      if (h) ::CloseHandle(h);
+  }
+};
+
+// A stranger in the session makes the folder's names first; the program
+// must neither obey it (end silently, or raise the stranger's window) nor
+// run beside it unnoticed: it says so and ends when the user has read it.
+TEST_F(ProgramFolders, ANameHeldByAStrangerIsReportedNotObeyed) {
+  // A window of this test process with the program's own class name: only
+  // the process behind it tells it apart. Registered for another module
+  // than the test's, where the window tests may have registered the real one.
+  const HINSTANCE decoy_module = ::GetModuleHandleW(L"kernel32.dll");
+  WNDCLASSW decoy_class{};
+  decoy_class.lpfnWndProc = ::DefWindowProcW;
+  decoy_class.hInstance = decoy_module;
+  decoy_class.lpszClassName = kWindowClass;
+  ASSERT_TRUE(::RegisterClassW(&decoy_class)) << ::GetLastError();
+  HWND decoy = ::CreateWindowExW(0, kWindowClass, L"decoy", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                 nullptr, decoy_module, nullptr);
+  ASSERT_TRUE(decoy) << ::GetLastError();
+  ::ShowWindow(decoy, SW_MINIMIZE);
+
+  PSECURITY_DESCRIPTOR shut = nullptr;  // an empty DACL: nobody may open it
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P", SDDL_REVISION_1, &shut, nullptr));
+  SECURITY_ATTRIBUTES shut_attributes{sizeof(SECURITY_ATTRIBUTES), shut, FALSE};
+
+  enum class Squat { shut_name, name_of_an_event, name_without_window, strangers_window, shut_window_memory };
+  const std::pair<Squat, const char*> squats[] = {
+      {Squat::shut_name, "the name, shut to everyone"},
+      {Squat::name_of_an_event, "the name, taken by an event"},
+      {Squat::name_without_window, "the name, and no window ever published"},
+      {Squat::strangers_window, "the name, publishing a window of another program with the program's class"},
+      {Squat::shut_window_memory, "the name, with the window's memory shut to everyone"},
+  };
+  int n = 0;
+  for (auto [squat, what] : squats) {
+    SCOPED_TRACE(what);
+    const fs::path exe = prepare(fs::path(u8"占用") / std::to_string(++n));
+    const std::wstring name = SingleCopy::name_for(exe.parent_path().wstring());
+    Held held;
+    held.handles.push_back(squat == Squat::name_of_an_event
+                               ? ::CreateEventW(nullptr, TRUE, FALSE, name.c_str())
+                               : ::CreateMutexW(squat == Squat::shut_name ? &shut_attributes : nullptr, FALSE,
+                                                name.c_str()));
+    ASSERT_TRUE(held.handles.back()) << ::GetLastError();
+    if (squat == Squat::strangers_window || squat == Squat::shut_window_memory) {
+      HANDLE memory = ::CreateFileMappingW(INVALID_HANDLE_VALUE, squat == Squat::shut_window_memory ? &shut_attributes : nullptr,
+                                           PAGE_READWRITE, 0, sizeof(LONG64), (name + L"-window").c_str());
+      ASSERT_TRUE(memory) << ::GetLastError();
+      held.handles.push_back(memory);
+      if (void* view = ::MapViewOfFile(memory, FILE_MAP_WRITE, 0, 0, sizeof(LONG64))) {
+        *static_cast<volatile LONG64*>(view) = static_cast<LONG64>(reinterpret_cast<INT_PTR>(decoy));
+        ::UnmapViewOfFile(view);
+      }
+    }
+
+    const auto before = listing(exe.parent_path());
+    Copy copy(exe, tmp_.path());
+    ASSERT_TRUE(copy.started());
+    HWND box = nullptr;
+    wait_until(kStartMs, [&] { return (box = message_box_of(copy.pid())) || !copy.running() || copy.window(); });
+    EXPECT_EQ(copy.window(), nullptr) << "it runs beside the stranger";
+    if (!box) {
+      ADD_FAILURE() << "no message box; exit code " << copy.exit_code(15000);
+      continue;
+    }
+    EXPECT_EQ(message_of(box),
+              fs::path(u8"本文件夹的运行标记被另一个程序占用，无法确认会员每日签到是否已在这里运行。为免重复签到，本次不启动。")
+                  .wstring());
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(copy.exit_code(15000), 0u);
+    EXPECT_EQ(listing(exe.parent_path()), before) << "it touched a file";
+  }
+
+  // Whatever the program asked of the decoy arrives through this thread's
+  // queue; none of it may have brought the stranger's window back.
+  MSG message;
+  for (int i = 0; i < 20; ++i) {
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+    ::Sleep(50);
+  }
+  EXPECT_TRUE(::IsIconic(decoy)) << "the stranger's window was raised";
+  ::DestroyWindow(decoy);
+  ::UnregisterClassW(kWindowClass, decoy_module);
+  ::LocalFree(shut);
 }
 
 // The running program has the comctl32 of the common controls 6 assembly,
