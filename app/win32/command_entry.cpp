@@ -73,7 +73,7 @@ int check_in_now() {
     write_ascii(STD_ERROR_HANDLE, "\n");
   };
   SingleCopy single_copy(SingleCopy::program_folder());
-  if (!single_copy.claim()) {
+  if (!single_copy.claim(false)) {
     err(literals::copy_running());
     return EXIT_COULD_NOT_RUN;
   }

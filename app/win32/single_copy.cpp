@@ -212,7 +212,7 @@ std::wstring SingleCopy::name_for(const std::wstring& folder) {
   return L"Local\\vipcheckin-" + std::wstring(digits);
 }
 
-bool SingleCopy::claim() {
+bool SingleCopy::claim(bool interactive) {
   const Identity me;
   UserOnly security(me);
   const ULONGLONG deadline = ::GetTickCount64() + kWaitForWindowMs;
@@ -222,7 +222,7 @@ bool SingleCopy::claim() {
       // The name exists and shuts our user out, or names another kind of
       // object: not one of ours.
       const DWORD error = ::GetLastError();
-      if (error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_HANDLE) return refuse();
+      if (error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_HANDLE) return interactive && refuse();
       return true;
     }
     if (::GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -245,6 +245,7 @@ bool SingleCopy::claim() {
     const bool ours = owned_by(mutex_, me);
     ::CloseHandle(mutex_);
     mutex_ = nullptr;
+    if (!interactive) return false;
     if (!ours) return refuse();
     HWND window = nullptr;
     switch (running_window(&window, deadline)) {

@@ -36,8 +36,11 @@ class SingleCopy {
   // has been brought to the front, or when the name is held by something
   // else, which the user has been told in a message box: this one should
   // end without touching anything. Should the guard itself be unavailable,
-  // the copy runs unguarded (true).
-  bool claim();
+  // the copy runs unguarded (true). Without a window of its own
+  // (`interactive` false: --check-in-now, maybe from a scheduled task) a
+  // copy that finds the folder held in any way answers false at once,
+  // raising no window and showing no message box.
+  bool claim(bool interactive = true);
 
   // The window a later start in this folder brings to the front.
   void set_window(HWND window);
