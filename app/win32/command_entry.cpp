@@ -1,7 +1,6 @@
 #include "app/win32/command_entry.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include "app/literals.h"
 #include "app/win32/single_copy.h"
 #include "platform/codepage.h"
+#include "platform/windows/system_library.h"
 
 namespace ck {
 namespace {
@@ -85,7 +85,12 @@ int check_in_now() {
 
 std::optional<int> run_command_line() {
   int count = 0;
-  wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  // shell32 is no import of ours (the import table keeps to KnownDLLs), so
+  // CommandLineToArgvW comes from the system folder by name.
+  using Split = wchar_t** (WINAPI*)(const wchar_t*, int*);
+  const auto split = platform::windows::system_function<Split>(
+      platform::windows::load_system_library(L"shell32.dll"), "CommandLineToArgvW");
+  wchar_t** argv = split ? split(::GetCommandLineW(), &count) : nullptr;
   std::vector<std::string> arguments;
   for (int i = 1; argv && i < count; ++i) arguments.push_back(utf8_of(argv[i]));
   if (argv) ::LocalFree(argv);

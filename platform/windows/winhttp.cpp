@@ -21,6 +21,7 @@
 
 #include "platform/ascii.h"
 #include "platform/windows/dispatch.h"
+#include "platform/windows/system_library.h"
 #include "platform/winhttp_seam.h"
 
 namespace ck::platform {
@@ -57,36 +58,16 @@ struct Api {
 #undef CK_FIELD
 };
 
-HMODULE load_from_system_folder(const wchar_t* name) {
-  if (HMODULE module = ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return module;
-  // A Windows 7 without update KB2533623 knows no LOAD_LIBRARY_SEARCH_
-  // flags: name the system folder's file, whose own imports are then looked
-  // for beside it first.
-  if (::GetLastError() != ERROR_INVALID_PARAMETER) return nullptr;
-  wchar_t folder[MAX_PATH] = {};
-  const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  const std::wstring path = std::wstring(folder, length) + L"\\" + name;
-  return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
-
-template <typename Function>
-bool take(HMODULE module, const char* name, Function* out) {
-  const FARPROC found = ::GetProcAddress(module, name);
-  // Through the generic function pointer type, which converts to any other.
-  *out = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
-  return found != nullptr;
-}
-
 Api load() {
   Api api;
-  const HMODULE module = load_from_system_folder(L"winhttp.dll");
+  const HMODULE module = windows::load_system_library(L"winhttp.dll");
   if (!module) {
     api.load_error = ::GetLastError();
     return api;
   }
-#define CK_TAKE(name) \
-  if (!take(module, #name, &api.name)) api.load_error = ERROR_PROC_NOT_FOUND;
+#define CK_TAKE(name)                                                                   \
+  if (!(api.name = windows::system_function<decltype(api.name)>(module, #name))) \
+    api.load_error = ERROR_PROC_NOT_FOUND;
   CK_WINHTTP_FUNCTIONS(CK_TAKE)
 #undef CK_TAKE
   return api;
