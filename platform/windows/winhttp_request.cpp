@@ -14,6 +14,19 @@ namespace ck::platform {
 using windows::Dispatch;
 using windows::Variant;
 
+namespace {
+
+// Wine's ntdll exports wine_get_version; Windows' does not.
+bool under_wine() {
+  static const bool wine = [] {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  }();
+  return wine;
+}
+
+}  // namespace
+
 struct WinHttpRequest::State {
   Dispatch object;
   long send_error = 0;
@@ -27,13 +40,18 @@ struct WinHttpRequest::State {
     Variant done;
     if (object.call(L"WaitForResponse", {&seconds}, &done) && done.as_bool().value_or(false)) return true;
     object.call(L"Abort", {});
-    // The aborted object is kept for the rest of the program, never
-    // released: under Wine 8, releasing one whose worker still waited on a
-    // silent server crashed the process (a page fault on Wine's own thread).
-    // One small object per exchange cut off, a few a day at most; every
-    // later call on this request fails, as after a failed Send.
-    static auto* const kept = new std::vector<Dispatch>;
-    kept->push_back(std::move(object));
+    // Windows releases an aborted object like any other. Under Wine 8,
+    // releasing one whose worker still waited on a silent server crashed the
+    // process (a page fault on Wine's own thread), so there it is kept for
+    // the rest of the program: one small object per exchange cut off, a few
+    // a day at most. Either way every later call on this request fails, as
+    // after a failed Send.
+    if (under_wine()) {
+      static auto* const kept = new std::vector<Dispatch>;
+      kept->push_back(std::move(object));
+    } else {
+      object = Dispatch();
+    }
     return false;
   }
   bool sent(bool ok) { return ok && (!waits || wait_for_response()); }
