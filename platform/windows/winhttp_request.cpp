@@ -34,27 +34,12 @@ struct WinHttpRequest::State {
   long total_ms = 0;
   bool waits = false;  // opened asynchronously, to wait for the answer with a time limit
 
-  // After an asynchronous Send: the answer within the time, or none at all.
-  bool wait_for_response() {
-    const Variant seconds = Variant::integer(total_ms / 1000 + (total_ms % 1000 != 0));
-    Variant done;
-    if (object.call(L"WaitForResponse", {&seconds}, &done) && done.as_bool().value_or(false)) return true;
-    object.call(L"Abort", {});
-    // Windows releases an aborted object like any other. Under Wine 8,
-    // releasing one whose worker still waited on a silent server crashed the
-    // process (a page fault on Wine's own thread), so there it is kept for
-    // the rest of the program: one small object per exchange cut off, a few
-    // a day at most. Either way every later call on this request fails, as
-    // after a failed Send.
-    if (under_wine()) {
-      static auto* const kept = new std::vector<Dispatch>;
-      kept->push_back(std::move(object));
-    } else {
-      object = Dispatch();
-    }
-    return false;
-  }
-  bool sent(bool ok) { return ok && (!waits || wait_for_response()); }
+  // Send's outcome and, opened asynchronously, the wait for the answer
+  // within the time: true once the answer is in. A failure's WinHttp code
+  // is kept for send_error().
+  bool sent(bool ok);
+  // Ends an exchange cut off at its time ceiling.
+  void abort();
 };
 
 namespace {
@@ -63,6 +48,41 @@ namespace {
 long winhttp_code(HRESULT hr) { return HRESULT_FACILITY(hr) == FACILITY_WIN32 ? HRESULT_CODE(hr) : 0; }
 
 }  // namespace
+
+bool WinHttpRequest::State::sent(bool ok) {
+  if (ok && waits) {
+    const Variant seconds = Variant::integer(total_ms / 1000 + (total_ms % 1000 != 0));
+    Variant done;
+    const bool called = object.call(L"WaitForResponse", {&seconds}, &done);
+    if (called && done.as_bool().value_or(false)) {
+      send_error = 0;
+      return true;
+    }
+    // Asynchronous, what would have failed Send (a certificate that does not
+    // check out) fails the wait; running out of time fails nothing.
+    send_error = called ? 0 : winhttp_code(windows::last_failure());
+    abort();
+    return false;
+  }
+  send_error = ok ? 0 : winhttp_code(windows::last_failure());
+  return ok;
+}
+
+void WinHttpRequest::State::abort() {
+  object.call(L"Abort", {});
+  // Windows releases an aborted object like any other. Under Wine 8,
+  // releasing one whose worker still waited on a silent server crashed the
+  // process (a page fault on Wine's own thread), so there it is kept for
+  // the rest of the program: one small object per exchange cut off, a few
+  // a day at most. Either way every later call on this request fails, as
+  // after a failed Send.
+  if (under_wine()) {
+    static auto* const kept = new std::vector<Dispatch>;
+    kept->push_back(std::move(object));
+  } else {
+    object = Dispatch();
+  }
+}
 
 WinHttpRequest::WinHttpRequest() : state_(std::make_unique<State>()) {
   state_->object = Dispatch::create(kProgId);
@@ -130,16 +150,12 @@ bool WinHttpRequest::set_request_header(std::u16string_view name, std::u16string
 bool WinHttpRequest::send(std::u16string_view text) {
   // An empty text sends no body at all, as Send without its argument does.
   const Variant body = text.empty() ? Variant::missing() : Variant::text(text);
-  const bool ok = state_->object.call(L"Send", {&body});
-  state_->send_error = ok ? 0 : winhttp_code(windows::last_failure());
-  return state_->sent(ok);
+  return state_->sent(state_->object.call(L"Send", {&body}));
 }
 
 bool WinHttpRequest::send(const Bytes& body) {
   const Variant bytes = body.empty() ? Variant::missing() : Variant::bytes(body);
-  const bool ok = state_->object.call(L"Send", {&bytes});
-  state_->send_error = ok ? 0 : winhttp_code(windows::last_failure());
-  return state_->sent(ok);
+  return state_->sent(state_->object.call(L"Send", {&bytes}));
 }
 
 long WinHttpRequest::send_error() const { return state_->send_error; }
