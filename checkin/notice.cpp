@@ -23,9 +23,7 @@ void send_result_notice(CheckInHost& host, std::string_view first_notice, std::s
   http_request_winhttp({.url = url,
                         .max_answer_bytes = ceilings::kMaxAnswerBytes,
                         .total_timeout_seconds = ceilings::kExchangeSeconds,
-                        .ignore_certificate_errors = session_state().max_answer_bytes = ceilings::kMaxAnswerBytes,
-                        .total_timeout_seconds = ceilings::kExchangeSeconds,
-                        .ignore_certificate_errors,
+                        .ignore_certificate_errors = session_state().ignore_certificate_errors,
                         .certificate_error = &certificate_error});
   if (!certificate_error.empty()) log_certificate_failure(host, literals::push_request(), certificate_error);
 }
