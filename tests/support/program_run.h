@@ -48,14 +48,14 @@ class VirtualDisplay {
 };
 
 struct ProgramOptions {
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments{};
   // No display at all: DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset
   // (instead of the offscreen platform).
   bool without_display = false;
   // Standard error into a file of its own instead of `log`.
-  std::filesystem::path error_log;
+  std::filesystem::path error_log{};
   // The X display (":N") to show the window on; "" for the offscreen platform.
-  std::string display;
+  std::string display{};
 };
 
 class Program {
