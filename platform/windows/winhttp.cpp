@@ -15,8 +15,11 @@
 #include <winhttp.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/windows/dispatch.h"
 #include "platform/winhttp_seam.h"
 
@@ -44,6 +47,7 @@ std::atomic<int> g_open_handles{0};
   X(WinHttpQueryDataAvailable)                                                                                   \
   X(WinHttpReadData)                                                                                             \
   X(WinHttpQueryHeaders)                                                                                         \
+  X(WinHttpSetStatusCallback)                                                                                    \
   X(WinHttpCloseHandle)
 
 struct Api {
@@ -118,6 +122,43 @@ bool injected(WinHttpCall call) {
   if (!winhttp_should_fail(call)) return false;
   t_last_error = ERROR_WINHTTP_INTERNAL_ERROR;
   return true;
+}
+
+// Keeps a request's Cookie lines to the host it was opened for. WinHttp
+// carries the headers a caller added across redirects, to any host; its
+// documentation advises a redirect callback that corrects them, which this
+// is: on a redirect to another host it removes every Cookie line. (It runs
+// only for a request opened through the loaded functions, so api() is there.)
+//
+// The host each guarded request was opened for. An entry is written anew
+// whenever a request is guarded, so a handle value the system hands out
+// again never meets an old host. The callback may come on a thread of the
+// system's, hence the lock.
+std::mutex g_mutex;
+std::map<::HINTERNET, std::u16string> g_hosts;
+
+void CALLBACK on_status(::HINTERNET request, ::DWORD_PTR, ::DWORD status, ::LPVOID info, ::DWORD) {
+  if (status != WINHTTP_CALLBACK_STATUS_REDIRECT) return;
+  std::u16string host;
+  {
+    std::lock_guard lock(g_mutex);
+    auto it = g_hosts.find(request);
+    if (it == g_hosts.end()) return;
+    host = it->second;
+  }
+  ::URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwHostNameLength = static_cast<::DWORD>(-1);
+  const auto* target = static_cast<const wchar_t*>(info);
+  // A target that cannot be read counts as another host.
+  if (target && api()->WinHttpCrackUrl(target, 0, 0, &parts) &&
+      equals_ignoring_ascii_case(
+          std::u16string_view(reinterpret_cast<const char16_t*>(parts.lpszHostName), parts.dwHostNameLength), host))
+    return;
+  // REPLACE with an empty value removes one line of that name per call.
+  const Api* a = api();
+  for (int i = 0; i < 16; ++i)
+    if (!a->WinHttpAddRequestHeaders(request, L"Cookie:", static_cast<::DWORD>(-1), WINHTTP_ADDREQ_FLAG_REPLACE)) break;
 }
 
 }  // namespace
@@ -274,6 +315,19 @@ bool WinHttpCloseHandle(HINTERNET handle) {
   if (!done(a->WinHttpCloseHandle(native(handle)))) return false;
   --g_open_handles;
   return true;
+}
+
+bool winhttp_keep_cookies_to_host(HINTERNET request, const char16_t* host) {
+  if (winhttp_should_fail(WinHttpCall::KeepCookiesToHost)) return false;
+  const Api* a = api();
+  if (!a) return false;
+  auto* native = reinterpret_cast<::HINTERNET>(request);
+  {
+    std::lock_guard lock(g_mutex);
+    g_hosts[native] = host ? host : u"";
+  }
+  return a->WinHttpSetStatusCallback(native, on_status, WINHTTP_CALLBACK_FLAG_REDIRECT, 0) !=
+         WINHTTP_INVALID_STATUS_CALLBACK;
 }
 
 DWORD winhttp_last_error() { return t_last_error; }
