@@ -29,6 +29,7 @@ int HeadlessRun::run() {
     err_(literals::missing_settings());
     return EXIT_COULD_NOT_RUN;
   }
+  fill_time_lists();
   load_settings();
   if (auto problem = cookie_problem(*this)) {
     err_(*problem);
@@ -51,6 +52,21 @@ void HeadlessRun::append_box_text(EditBox box, std::string_view text) {
     return;
   }
   boxes_[static_cast<std::size_t>(box)].append(text);
+}
+
+void HeadlessRun::add_list_item(TimeList list, std::string_view text) {
+  lists_[static_cast<std::size_t>(list)].items.emplace_back(text);
+}
+
+void HeadlessRun::select_list_item(TimeList list, int index) {
+  List& l = lists_[static_cast<std::size_t>(list)];
+  if (index >= 0 && static_cast<std::size_t>(index) < l.items.size()) l.selected = index;
+}
+
+// As a list with nothing picked shows: empty.
+Text HeadlessRun::list_text(TimeList list) const {
+  const List& l = lists_[static_cast<std::size_t>(list)];
+  return l.selected < 0 ? Text() : l.items[static_cast<std::size_t>(l.selected)];
 }
 
 Text HeadlessRun::part_text(int part) const { return parts_[static_cast<std::size_t>(part)]; }

@@ -16,6 +16,10 @@ const Text& server_key_section();    // "【Sever密钥】"
 const Text& server_key_key();        // "Sever密钥"
 const Text& certificate_section();   // "【忽略证书错误】"
 const Text& certificate_key();       // "忽略证书错误"
+const Text& time_section();          // "【定时时间】"
+const Text& hour_key();              // "时"
+const Text& minute_key();            // "分"
+const Text& second_key();            // "秒"
 
 // Captions.
 const Text& time_caption();          // "设置定时时间："

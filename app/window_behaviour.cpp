@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "app/literals.h"
 #include "checkin/refresh.h"
@@ -30,38 +31,78 @@ constexpr SettingsRow SETTINGS_ROWS[] = {
     {EditBox::server_key, &literals::server_key_section, &literals::server_key_key},
 };
 
+struct TimeRow {
+  TimeList list;
+  const Text& (*key)();
+  int items;  // "0" .. items - 1
+};
+
+// The chosen time, under literals::time_section(), after the three values.
+constexpr TimeRow TIME_ROWS[] = {
+    {TimeList::hour, &literals::hour_key, 24},
+    {TimeList::minute, &literals::minute_key, 60},
+    {TimeList::second, &literals::second_key, 60},
+};
+
+// The index of the list item that reads `text`: "0" .. items - 1, without
+// leading zeros. Anything else (missing, "08", "60", "x") gives item 0, the
+// time a copy without a saved time starts at.
+int time_item_of(std::string_view text, int items) {
+  if (text.empty() || text.size() > 2 || (text.size() == 2 && text[0] == '0')) return 0;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return value < items ? value : 0;
+}
+
 }  // namespace
 
 void WindowBehaviour::on_created() {
+  fill_time_lists();
   load_settings();
-  for (int v = 0; v < 60; ++v) {
-    const std::string item = std::to_string(v);
-    add_list_item(TimeList::minute, item);
-    add_list_item(TimeList::second, item);
-    if (v < 24) add_list_item(TimeList::hour, item);
-  }
-  select_list_item(TimeList::hour, 0);
-  select_list_item(TimeList::minute, 0);
-  select_list_item(TimeList::second, 0);
   start_timer(WindowTimer::trigger, TIMER_PERIOD_MS);
   start_timer(WindowTimer::clock, TIMER_PERIOD_MS);
 }
 
 Text WindowBehaviour::settings_path() { return platform::program_directory() + literals::settings_file_name(); }
 
+void WindowBehaviour::fill_time_lists() {
+  for (int v = 0; v < 60; ++v) {
+    const std::string item = std::to_string(v);
+    add_list_item(TimeList::minute, item);
+    add_list_item(TimeList::second, item);
+    if (v < 24) add_list_item(TimeList::hour, item);
+  }
+}
+
 void WindowBehaviour::load_settings() {
   const Text path = settings_path();
   for (const SettingsRow& row : SETTINGS_ROWS)
     set_box_text(row.box, platform::get_private_profile_string(row.section(), row.key(), "", SETTINGS_BUFFER_SIZE, path));
+  // Each list on its own: an unreadable minute leaves a good hour standing.
+  for (const TimeRow& row : TIME_ROWS) {
+    const Text text =
+        platform::get_private_profile_string(literals::time_section(), row.key(), "", SETTINGS_BUFFER_SIZE, path);
+    select_list_item(row.list, time_item_of(text, row.items));
+  }
 }
 
 bool WindowBehaviour::save_settings() {
-  std::array<Text, std::size(SETTINGS_ROWS)> values;
-  std::array<platform::ProfileEntry, std::size(SETTINGS_ROWS)> entries;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  constexpr std::size_t boxes = std::size(SETTINGS_ROWS);
+  std::array<Text, boxes + std::size(TIME_ROWS)> values;
+  std::array<platform::ProfileEntry, values.size()> entries;
+  for (std::size_t i = 0; i < boxes; ++i) {
     const SettingsRow& row = SETTINGS_ROWS[i];
     values[i] = box_text(row.box);
     entries[i] = {row.section(), row.key(), values[i]};
+  }
+  // The time as the lists show it, picked or typed.
+  for (std::size_t i = 0; i < std::size(TIME_ROWS); ++i) {
+    const TimeRow& row = TIME_ROWS[i];
+    values[boxes + i] = list_text(row.list);
+    entries[boxes + i] = {literals::time_section(), row.key(), values[boxes + i]};
   }
   return platform::write_private_profile_strings(settings_path(), entries);
 }

@@ -19,13 +19,19 @@ class WindowBehaviour : public CheckInHost, public WindowControls {
  public:
   static constexpr int TIMER_PERIOD_MS = 1000;
 
-  // Start-up: loads the settings, fills the hour, minute and second lists,
-  // selects 0:0:0 and starts 时钟1, then 时钟2, at 1000 ms.
+  // Start-up: fills the hour, minute and second lists, loads the settings
+  // and starts 时钟1, then 时钟2, at 1000 ms.
   void on_created();
-  // The settings file's three values into 编辑框2, 编辑框3 and 编辑框5.
+  // "0" .. "23" into the hour list, "0" .. "59" into the minute and second lists.
+  void fill_time_lists();
+  // The settings file's three values into 编辑框2, 编辑框3 and 编辑框5, and
+  // the saved time (【定时时间】 时, 分, 秒) selected in the filled lists. A
+  // list whose saved item is missing or not one of its items ("08", "60",
+  // "x") selects 0, as before the time was saved.
   void load_settings();
-  // The three boxes' current texts into the settings file, in one replace:
-  // all three or, when the write fails, none (the file stays as it was).
+  // The three boxes' current texts and the lists' texts into the settings
+  // file, in one replace: all six or, when the write fails, none (the file
+  // stays as it was).
   bool save_settings() override;
   // 时钟2: the current local time into status-bar part 1.
   void on_clock_tick();

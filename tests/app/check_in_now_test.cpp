@@ -57,7 +57,8 @@ class CheckInNowTest : public ::testing::Test {
 
   void write_settings(const std::string& cookie) {
     testing::write_whole_file(settings_, gbk("[【CK】]\r\nCK = " + cookie + "\r\n[【vstk】]\r\nvstk = f3a9c1\r\n"
-                                             "[【Sever密钥】]\r\nSever密钥 = SCT12345\r\n"));
+                                             "[【Sever密钥】]\r\nSever密钥 = SCT12345\r\n"
+                                             "[【定时时间】]\r\n时 = 7\r\n分 = 30\r\n秒 = 15\r\n"));
   }
 
   // Runs the program with `arguments` to its end: its exit code.
@@ -93,9 +94,11 @@ TEST_F(CheckInNowTest, BothCheckInsWithoutADisplayExitZero) {
                             {gbk(" 签到成功获得成长值：10"), gbk(" 签到成功获得成长值：5")});
   testing::expect_run_lines(with_crlf(out()), {" 签到成功获得成长值：10", " 签到成功获得成长值：5"});
   EXPECT_EQ(err(), "");
-  // Saved after the membership's success, as the window saves it.
+  // Saved after the membership's success, as the window saves it, the
+  // chosen time kept as it was read.
   EXPECT_EQ(testing::read_whole_file(settings_), gbk("[【CK】]\r\nCK=" + kCookie + "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
-                                                     "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"))
+                                                     "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"
+                                                     "[【定时时间】]\r\n时=7\r\n分=30\r\n秒=15\r\n"))
       << hex(testing::read_whole_file(settings_));
 }
 

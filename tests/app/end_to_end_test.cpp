@@ -41,7 +41,7 @@ constexpr char kCookie[] = "a=1;vwz_vusession=OLD;vwz_vuserid=42;";
 // The settings file as a save rewrites it: each line as key=value.
 std::string saved_settings() {
   return gbk(std::string("[【CK】]\r\nCK=") + kCookie + "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
-             "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n");
+             "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n[【定时时间】]\r\n时=0\r\n分=0\r\n秒=0\r\n");
 }
 
 // A folder of its own holding a copy of the program and a settings file

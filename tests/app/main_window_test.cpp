@@ -242,7 +242,8 @@ TEST_F(MainWindowTest, SaveSettingsWritesTheThreeBoxesInOrderForItsOwnerOnly) {
     CheckInHost& host = window;
     host.save_settings();
   }
-  const std::string expected = gbk("[【CK】]\r\nCK=c=1\r\n[【vstk】]\r\nvstk=v1\r\n[【Sever密钥】]\r\nSever密钥=密\r\n");
+  const std::string expected = gbk("[【CK】]\r\nCK=c=1\r\n[【vstk】]\r\nvstk=v1\r\n[【Sever密钥】]\r\nSever密钥=密\r\n"
+                                   "[【定时时间】]\r\n时=0\r\n分=0\r\n秒=0\r\n");
   EXPECT_EQ(settings_bytes(), expected) << hex(settings_bytes());
   struct stat st {};
   ASSERT_EQ(::stat(settings_file().c_str(), &st), 0);
@@ -256,6 +257,62 @@ TEST_F(MainWindowTest, SaveSettingsWritesTheThreeBoxesInOrderForItsOwnerOnly) {
   std::string changed = expected;
   changed.replace(changed.find("vstk=v1"), 7, "vstk=v2");
   EXPECT_EQ(settings_bytes(), changed) << hex(settings_bytes());
+}
+
+// The time picked in the lists is saved with the boxes after a membership
+// success, and the next start shows it again.
+TEST_F(MainWindowTest, TheChosenTimeSurvivesARestart) {
+  if (std::string reason = ck::testing::fake_service_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  ck::testing::FakeService service;
+  ASSERT_TRUE(service.running()) << service.failure_reason();
+  {
+    MainWindow window;
+    child<QLineEdit>(window, "编辑框2")->setText(q("a=1;vwz_vusession=OLD;vwz_vuserid=42;"));
+    child<QLineEdit>(window, "编辑框3")->setText(q("f3a9c1"));
+    child<QComboBox>(window, "组合框1")->setCurrentIndex(7);
+    child<QComboBox>(window, "组合框2")->setCurrentIndex(30);
+    child<QComboBox>(window, "组合框3")->setCurrentIndex(15);
+    refresh_session(window);
+    ASSERT_EQ(window.status_part_text(3), "2");
+  }
+  EXPECT_NE(settings_bytes().find(gbk("[【定时时间】]\r\n时=7\r\n分=30\r\n秒=15\r\n")), std::string::npos)
+      << hex(settings_bytes());
+  MainWindow next;
+  EXPECT_EQ(next.hour_text() + ":" + next.minute_text() + ":" + next.second_text(), "7:30:15");
+  EXPECT_EQ(child<QComboBox>(next, "组合框1")->currentIndex(), 7);
+  EXPECT_EQ(child<QComboBox>(next, "组合框2")->currentIndex(), 30);
+  EXPECT_EQ(child<QComboBox>(next, "组合框3")->currentIndex(), 15);
+  EXPECT_EQ(next.cookie_text(), "a=1;vwz_vusession=OLD;vwz_vuserid=42;");
+}
+
+// A saved time that is not one of a list's items starts that list at 0, as
+// a missing one does; the other lists keep theirs, and the boxes load alike.
+TEST_F(MainWindowTest, ASavedTimeThatIsNoItemOfItsListStartsItAt0) {
+  struct Case {
+    const char* time_section;
+    int hour, minute, second;
+  };
+  const Case cases[] = {
+      {"", 0, 0, 0},
+      {"[【定时时间】]\r\n时=23\r\n分=59\r\n秒=0\r\n", 23, 59, 0},
+      {"[【定时时间】]\r\n时=08\r\n分=60\r\n秒=x\r\n", 0, 0, 0},
+      {"[【定时时间】]\r\n时=24\r\n分=5\r\n秒=-1\r\n", 0, 5, 0},
+      {"[【定时时间】]\r\n时 = 7 \r\n分=+5\r\n秒=\r\n", 7, 0, 0},
+      {"[【定时时间】]\r\n时=7:30:15\r\n分=005\r\n秒=1５\r\n", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time_section);
+    ck::testing::write_whole_file(settings_file(), gbk(std::string("[【CK】]\r\nCK=a=1\r\n") + c.time_section +
+                                                       "[【vstk】]\r\nvstk=v1\r\n"));
+    MainWindow window;
+    EXPECT_EQ(window.cookie_text(), "a=1");
+    EXPECT_EQ(window.vstk_text(), "v1");
+    EXPECT_EQ(window.hour_text() + ":" + window.minute_text() + ":" + window.second_text(),
+              std::to_string(c.hour) + ":" + std::to_string(c.minute) + ":" + std::to_string(c.second));
+    EXPECT_EQ(child<QComboBox>(window, "组合框1")->currentIndex(), c.hour);
+    EXPECT_EQ(child<QComboBox>(window, "组合框2")->currentIndex(), c.minute);
+    EXPECT_EQ(child<QComboBox>(window, "组合框3")->currentIndex(), c.second);
+  }
 }
 
 // A run whose save cannot replace the settings file (read-only) leaves the
@@ -283,7 +340,7 @@ TEST_F(MainWindowTest, AFailedSaveLeavesTheFileWholeAndSaysSoInTheLog) {
 
   refresh_session(window);
   EXPECT_EQ(settings_bytes(), gbk("[【CK】]\r\nCK=a=1;vwz_vusession=OLD;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
-                                  "[【Sever密钥】]\r\nSever密钥=\r\n"))
+                                  "[【Sever密钥】]\r\nSever密钥=\r\n[【定时时间】]\r\n时=0\r\n分=0\r\n秒=0\r\n"))
       << hex(settings_bytes());
   EXPECT_EQ(window.log_text().rfind(failed), log.find(failed)) << "no second failure line";
 }
@@ -320,7 +377,7 @@ TEST_F(MainWindowTest, AWindowClosedDuringARunGoesOnceTheRunHasReturned) {
     window.on_trigger_tick();
 
     EXPECT_EQ(settings_bytes(), gbk("[【CK】]\r\nCK=a=1;vwz_vusession=OLD;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
-                                    "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"))
+                                    "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n[【定时时间】]\r\n时=8\r\n分=30\r\n秒=5\r\n"))
         << hex(settings_bytes());
     const auto push = service.requests(ck::testing::Endpoint::push);
     ASSERT_EQ(push.size(), 1u);

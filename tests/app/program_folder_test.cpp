@@ -50,7 +50,8 @@ const std::string kCookie = "a=1;vwz_vusession=OLD;vwz_vuserid=42;";
 
 // The settings file as the program itself writes it.
 std::string settings_bytes(const std::string& cookie) {
-  return gbk("[【CK】]\r\nCK=" + cookie + "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n[【Sever密钥】]\r\nSever密钥=SCT12345\r\n");
+  return gbk("[【CK】]\r\nCK=" + cookie + "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"
+             "[【定时时间】]\r\n时=0\r\n分=0\r\n秒=0\r\n");
 }
 
 // Whether a copy of the program holds `folder`: a listening socket of the

@@ -69,7 +69,8 @@ TEST(CheckInNow, TheDaysRunWithoutAWindowExitsZero) {
   const std::string cookie = "a=1;vwz_vusession=OLD;vwz_vuserid=42;";
   const fs::path settings = folder / fs::path(u8"软件配置.ini");
   testing::write_whole_file(settings, gbk("[【CK】]\r\nCK=" + cookie + "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
-                                          "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"));
+                                          "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"
+                                          "[【定时时间】]\r\n时=7\r\n分=30\r\n秒=15\r\n"));
 
   const std::string unix_dir = "/tmp/" + name;
   const std::string script = "cd " + unix_dir + "/app && env LD_PRELOAD=" + CK_FAKETIME_LIBRARY +
@@ -92,6 +93,7 @@ TEST(CheckInNow, TheDaysRunWithoutAWindowExitsZero) {
   const std::string err = testing::read_whole_file(dir / "err");
   const std::string code = testing::read_whole_file(dir / "code");
   const std::string results = testing::read_whole_file(folder / fs::path(u8"签到结果.txt"));
+  const std::string saved = testing::read_whole_file(settings);
   std::error_code ec;
   fs::remove_all(dir, ec);
   ASSERT_TRUE(ended) << "no end within two minutes";
@@ -101,6 +103,10 @@ TEST(CheckInNow, TheDaysRunWithoutAWindowExitsZero) {
   testing::expect_run_lines(results, 0, {gbk(" 签到成功获得成长值：10"), gbk(" 签到成功获得成长值：5")}, run_stamp());
   // The log lines on standard output, as UTF-8 (a file, not a console).
   testing::expect_run_lines(crlf_of(out), 0, {" 签到成功获得成长值：10", " 签到成功获得成长值：5"}, run_stamp());
+  // Saved after the membership's success with the chosen time as it was.
+  EXPECT_EQ(saved, gbk("[【CK】]\r\nCK=" + cookie + "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
+                       "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n[【定时时间】]\r\n时=7\r\n分=30\r\n秒=15\r\n"))
+      << hex(saved);
 }
 
 }  // namespace

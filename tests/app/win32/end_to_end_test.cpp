@@ -144,7 +144,7 @@ class EndToEnd : public ::testing::Test {
                               {gbk(" 签到成功获得成长值：10"), gbk(" 签到成功获得成长值：5")}, run_stamp());
     EXPECT_EQ(testing::read_whole_file(settings_),
               gbk(std::string("[【CK】]\r\nCK=") + kCookie + "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
-                  "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"))
+                  "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n[【定时时间】]\r\n时=0\r\n分=0\r\n秒=0\r\n"))
         << hex(testing::read_whole_file(settings_));
   }
 

@@ -290,6 +290,45 @@ TEST_F(Win32WindowTest, StartUpFillsTheListsLoadsTheSettingsAndStartsBothTimers)
   EXPECT_NE(file.find(row), std::string::npos) << hex(file);
 }
 
+// The time picked in the lists is saved with the boxes after a membership
+// success, and the next start shows it again; a saved time that is not one
+// of a list's items starts that list at 0.
+TEST_F(Win32WindowTest, TheChosenTimeSurvivesARestart) {
+  if (std::string reason = ck::testing::fake_service_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  ck::testing::FakeService service;
+  ASSERT_TRUE(service.running()) << service.failure_reason();
+  const auto selected = [](const MainWindow& window) {
+    std::string shown;
+    for (const char* name : {"组合框1", "组合框2", "组合框3"})
+      shown += std::to_string(::SendMessageW(window.control(gbk(name)), CB_GETCURSEL, 0, 0)) + " ";
+    return shown + window.hour_text() + ":" + window.minute_text() + ":" + window.second_text();
+  };
+  {
+    MainWindow window;
+    window.set_box_text(EditBox::cookie, "a=1;vwz_vusession=OLD;vwz_vuserid=42;");
+    window.set_box_text(EditBox::vstk, "f3a9c1");
+    window.select_list_item(TimeList::hour, 7);
+    window.select_list_item(TimeList::minute, 30);
+    window.select_list_item(TimeList::second, 15);
+    refresh_session(window);
+    ASSERT_EQ(window.status_part_text(3), "2");
+  }
+  const std::string file = ck::testing::read_whole_file(settings_file());
+  EXPECT_NE(file.find(gbk("[【定时时间】]\r\n时=7\r\n分=30\r\n秒=15\r\n")), std::string::npos) << hex(file);
+  {
+    MainWindow next;
+    EXPECT_EQ(selected(next), "7 30 15 7:30:15");
+    EXPECT_EQ(next.cookie_text(), "a=1;vwz_vusession=OLD;vwz_vuserid=42;");
+  }
+
+  ck::testing::write_whole_file(settings_file(), gbk("[【CK】]\r\nCK=a=1\r\n[【定时时间】]\r\n时=08\r\n分=60\r\n秒=x\r\n"));
+  {
+    MainWindow unreadable;
+    EXPECT_EQ(selected(unreadable), "0 0 0 0:0:0");
+    EXPECT_EQ(unreadable.cookie_text(), "a=1");
+  }
+}
+
 // A run whose save cannot replace the settings file (read-only, or held
 // open by another program without delete sharing beyond the second the save
 // waits) leaves the file whole and says so in one log line; its outcome is
@@ -300,7 +339,7 @@ TEST_F(Win32WindowTest, AFailedSaveLeavesTheFileWholeAndSaysSoInTheLog) {
   ASSERT_TRUE(service.running()) << service.failure_reason();
   const Text failed = gbk(" 配置保存失败，请检查软件配置.ini是否只读或被其他程序占用\r\n");
   const Text saved = gbk("[【CK】]\r\nCK=a=1;vwz_vusession=OLD;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
-                         "[【Sever密钥】]\r\nSever密钥=\r\n");
+                         "[【Sever密钥】]\r\nSever密钥=\r\n[【定时时间】]\r\n时=0\r\n分=0\r\n秒=0\r\n");
   struct Hold {
     const char* what;
     std::shared_ptr<void> (*take)(const fs::path&);
@@ -378,7 +417,7 @@ TEST_F(Win32WindowTest, AWindowClosedDuringARunGoesOnceTheRunHasReturned) {
     if (timer) ::KillTimer(nullptr, timer);
     EXPECT_EQ(ck::testing::read_whole_file(settings_file()),
               gbk("[【CK】]\r\nCK=a=1;vwz_vusession=OLD;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
-                  "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"))
+                  "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n[【定时时间】]\r\n时=8\r\n分=30\r\n秒=5\r\n"))
         << hex(ck::testing::read_whole_file(settings_file()));
     const auto push = service.requests(ck::testing::Endpoint::push);
     ASSERT_EQ(push.size(), 1u);
