@@ -39,7 +39,7 @@ class HeadlessRun : public WindowBehaviour {
   Text list_text(TimeList list) const override;
   Text part_text(int part) const override;
   void set_part_text(int part, std::string_view text) override;
-  void start_timer(WindowTimer, int) override {}
+  void start_timer(WindowTimer) override {}
   void close_window() override {}  // nothing to close
 
  private:

@@ -3,14 +3,9 @@
 #include <array>
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/literal.h"
 
 namespace ck::literals {
-#define CK_LITERAL(name, utf8)                            \
-  const Text& name() {                                    \
-    static const Text text = platform::gbk_literal(utf8); \
-    return text;                                          \
-  }
 CK_LITERAL(product_title, "会员每日签到")
 CK_LITERAL(settings_file_name, "\\软件配置.ini")
 CK_LITERAL(cookie_section, "【CK】")
@@ -37,7 +32,6 @@ CK_LITERAL(label_1, "标签1")
 CK_LITERAL(status_bar_1, "状态条1")
 CK_LITERAL(guard_held_message,
            "本文件夹的运行标记被另一个程序占用，无法确认会员每日签到是否已在这里运行。为免重复签到，本次不启动。")
-#undef CK_LITERAL
 
 namespace {
 
@@ -77,11 +71,6 @@ const Text& timer(int n) {
 }  // namespace ck::literals
 
 namespace ck::literals {
-#define CK_LITERAL(name, utf8)                            \
-  const Text& name() {                                    \
-    static const Text text = platform::gbk_literal(utf8); \
-    return text;                                          \
-  }
 CK_LITERAL(autostart_caption, "开机自动启动")
 CK_LITERAL(autostart_failed, "无法更改开机自动启动：本用户写不了启动项，请检查权限后再试")
 CK_LITERAL(empty_cookie, "ck 框是空的，签到不会成功：请把浏览器里已登录账号的 cookie 粘贴到 ck 框")
@@ -92,5 +81,4 @@ CK_LITERAL(unwritable_folder, "无法写入签到结果.txt：请把程序放到
 CK_LITERAL(missing_settings,
            "程序旁边没有软件配置.ini：请先在窗口里填好 ck 和 vstk 签到一次（成功后会保存），或照说明手写这个文件")
 CK_LITERAL(copy_running, "这个文件夹的程序已在运行，会按时签到：请先关闭它的窗口，再用 --check-in-now")
-#undef CK_LITERAL
 }  // namespace ck::literals

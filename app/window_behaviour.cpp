@@ -62,8 +62,8 @@ int time_item_of(std::string_view text, int items) {
 void WindowBehaviour::on_created() {
   fill_time_lists();
   load_settings();
-  start_timer(WindowTimer::trigger, TIMER_PERIOD_MS);
-  start_timer(WindowTimer::clock, TIMER_PERIOD_MS);
+  start_timer(WindowTimer::trigger);
+  start_timer(WindowTimer::clock);
 }
 
 Text WindowBehaviour::settings_path() { return platform::program_directory() + literals::settings_file_name(); }

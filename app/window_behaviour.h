@@ -17,8 +17,6 @@ namespace ck {
 
 class WindowBehaviour : public CheckInHost, public WindowControls {
  public:
-  static constexpr int TIMER_PERIOD_MS = 1000;
-
   // Start-up: fills the hour, minute and second lists, loads the settings
   // and starts 时钟1, then 时钟2, at 1000 ms.
   void on_created();

@@ -33,9 +33,10 @@ class WindowControls {
   virtual Text part_text(int part) const = 0;
   virtual void set_part_text(int part, std::string_view text) = 0;
 
-  // Starts (or restarts) a periodic timer whose ticks call the behaviour's
-  // on_trigger_tick (时钟1) or on_clock_tick (时钟2).
-  virtual void start_timer(WindowTimer timer, int period_ms) = 0;
+  // Starts (or restarts) the one-second timer whose ticks call the
+  // behaviour's on_trigger_tick (时钟1) or on_clock_tick (时钟2); both
+  // toolkits hold it to the middle of the wall-clock second.
+  virtual void start_timer(WindowTimer timer) = 0;
 
   // Closes the window for good, as its close button does when no run is
   // under way; the program then ends.

@@ -1,13 +1,8 @@
 #include "checkin/literals.h"
 
-#include "platform/codepage.h"
+#include "platform/literal.h"
 
 namespace ck::literals {
-#define CK_LITERAL(name, utf8)                                 \
-  const Text& name() {                                         \
-    static const Text text = platform::gbk_literal(utf8);      \
-    return text;                                               \
-  }
 CK_LITERAL(success_words, " 签到成功获得成长值：")
 CK_LITERAL(failure_words, " cookie错误或已失效")
 CK_LITERAL(first_success_words, " 签到成功获得成长值：第一次：")
@@ -21,5 +16,4 @@ CK_LITERAL(certificate_failed_end, "）")
 CK_LITERAL(certificate_check_off_words,
            "证书检查已关闭（软件配置.ini 中 忽略证书错误=1）：本次不核对服务器证书，cookie 可能落入冒充者之手")
 CK_LITERAL(save_failed_words, " 配置保存失败，请检查软件配置.ini是否只读或被其他程序占用")
-#undef CK_LITERAL
 }  // namespace ck::literals

@@ -45,7 +45,7 @@ void refresh_session(CheckInHost& host) {
     Text certificate_error;
     const Bytes answer = http_request_com({
         .url = url,
-        .method = 1,
+        .method = kMethodPost,
         .cookie = &cookie,
         .request_headers = &header_text,
         .max_answer_bytes = ceilings::kMaxAnswerBytes,

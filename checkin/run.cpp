@@ -107,7 +107,7 @@ void run_check_in(CheckInHost& host) {
   membership_url.append(kMembershipPathAndQuery);
   Text certificate_error;
   const Text answer1 = text_between(http_request_winhttp({.url = membership_url,
-                                                          .method = 0,
+                                                          .method = kMethodGet,
                                                           .cookie = &cookie1,
                                                           .max_answer_bytes = ceilings::kMaxAnswerBytes,
                                                           .total_timeout_seconds = ceilings::kExchangeSeconds,
@@ -133,7 +133,7 @@ void run_check_in(CheckInHost& host) {
   Text mobile_url(endpoints::MOBILE_CHECKIN_ORIGIN);
   mobile_url.append(kMobilePath);
   const Text answer2 = url_decode(http_request_winhttp({.url = mobile_url,
-                                                        .method = 0,
+                                                        .method = kMethodGet,
                                                         .cookie = &cookie2,
                                                         .max_answer_bytes = ceilings::kMaxAnswerBytes,
                                                         .total_timeout_seconds = ceilings::kExchangeSeconds}),

@@ -1,10 +1,7 @@
 #include "text/literals.h"
 
-#include "platform/codepage.h"
+#include "platform/literal.h"
 
 namespace ck::literals {
-const Text& quote_placeholder() {
-  static const Text text = platform::gbk_literal("#引号");
-  return text;
-}
+CK_LITERAL(quote_placeholder, "#引号")
 }  // namespace ck::literals

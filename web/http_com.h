@@ -5,7 +5,7 @@
 // but for a certificate that does not check out, which `certificate_error`
 // names.
 //
-//   Bytes answer = http_request_com({.url = url, .method = 1, .cookie = &cookie,
+//   Bytes answer = http_request_com({.url = url, .method = kMethodPost, .cookie = &cookie,
 //                                    .request_headers = &headers});
 #pragma once
 
@@ -18,6 +18,7 @@
 
 #include "platform/types.h"
 #include "platform/winhttp_request.h"
+#include "web/method.h"
 
 namespace ck {
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/types.h"
+#include "web/method.h"
 
 namespace ck {
 

@@ -6,6 +6,10 @@
 
 namespace ck {
 
+// The indexes by name, for a call site to say which verb it means.
+inline constexpr int kMethodGet = 0;
+inline constexpr int kMethodPost = 1;
+
 std::string_view method_name(int method);
 
 }  // namespace ck

@@ -230,7 +230,7 @@ void MainWindow::set_part_text(int part, std::string_view text) {
   status_parts_[static_cast<std::size_t>(part)]->setText(qstring_of(text));
 }
 
-void MainWindow::start_timer(WindowTimer timer, int) {
+void MainWindow::start_timer(WindowTimer timer) {
   // Both are one-second timers held to the middle of the wall-clock second.
   (timer == WindowTimer::trigger ? trigger_timer_ : clock_timer_).start();
 }

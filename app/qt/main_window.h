@@ -44,7 +44,7 @@ class MainWindow : public QWidget, public WindowBehaviour {
   Text list_text(TimeList list) const override;
   Text part_text(int part) const override;
   void set_part_text(int part, std::string_view text) override;
-  void start_timer(WindowTimer timer, int period_ms) override;
+  void start_timer(WindowTimer timer) override;
   void close_window() override;
 
   platform::gui::SecondTimer& trigger_timer() { return trigger_timer_; }  // 时钟1

@@ -516,7 +516,7 @@ void MainWindow::close_window() {
   if (window_) ::DestroyWindow(window_);
 }
 
-void MainWindow::start_timer(WindowTimer timer, int) {
+void MainWindow::start_timer(WindowTimer timer) {
   // Both are one-second timers held to the middle of the wall-clock second.
   if (!window_) return;
   (timer == WindowTimer::trigger ? trigger_timer_ : clock_timer_)->start();

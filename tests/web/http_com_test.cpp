@@ -44,7 +44,7 @@ TEST_F(HttpComTest, ThePostOfTheSessionRefreshSendsItsHeadersInOrder) {
   Text response_headers, response_cookies;
   int status = -1;
   const Bytes body = http_request_com({.url = url,
-                                       .method = 1,
+                                       .method = kMethodPost,
                                        .cookie = &cookie,
                                        .response_cookies = &response_cookies,
                                        .request_headers = &headers,
@@ -156,9 +156,9 @@ TEST_F(HttpComTest, BodiesTimeoutsRedirectsAndHttps) {
   EXPECT_EQ(status, 302);
 
   const Bytes bytes = {0x00, 0xFF};
-  http_request_com({.url = server.url("/b"), .method = 1, .body_text = "ignored", .body_bytes = bytes});
+  http_request_com({.url = server.url("/b"), .method = kMethodPost, .body_text = "ignored", .body_bytes = bytes});
   EXPECT_EQ(hex(server.last_request().body), "00 FF");
-  http_request_com({.url = server.url("/b"), .method = 1, .body_text = "a=" + gbk("签")});
+  http_request_com({.url = server.url("/b"), .method = kMethodPost, .body_text = "a=" + gbk("签")});
   EXPECT_EQ(hex(server.last_request().body), hex("a=\xE7\xAD\xBE")) << "a text body travels as UTF-8";
 
   status = 7;
@@ -191,7 +191,7 @@ TEST_F(HttpComTest, AnUntrustedCertificateFailsTheSendUnlessIgnored) {
   Text certificate_error;
   int status = -1;
   EXPECT_TRUE(http_request_com({.url = untrusted.url("/s"),
-                                .method = 1,
+                                .method = kMethodPost,
                                 .cookie = &cookie,
                                 .status_code = &status,
                                 .certificate_error = &certificate_error})

@@ -89,13 +89,13 @@ TEST_F(HttpWinhttpTest, DefaultLinesGiveWayToTheCallersAndTheCookieRules) {
   Text cookie_line = "Cookie: a=1";
   const HeaderCase cases[] = {
       {"POST gets a form Content-Type",
-       {.url = url, .method = 1},
+       {.url = url, .method = kMethodPost},
        [](const RecordedRequest& r) {
          EXPECT_EQ(r.method, "POST");
          EXPECT_EQ(r.header("Content-Type"), "application/x-www-form-urlencoded");
        }},
       {"a caller's content-type in any case wins",
-       {.url = url, .method = 1, .request_headers = "content-type: text/plain"},
+       {.url = url, .method = kMethodPost, .request_headers = "content-type: text/plain"},
        [](const RecordedRequest& r) {
          EXPECT_EQ(r.header_count("Content-Type"), 1);
          EXPECT_EQ(r.header("Content-Type"), "text/plain");
@@ -155,7 +155,7 @@ TEST_F(HttpWinhttpTest, DefaultLinesGiveWayToTheCallersAndTheCookieRules) {
 
 TEST_F(HttpWinhttpTest, BodiesAsTextOrBytesAndHead) {
   HttpServer server;
-  http_request_winhttp({.url = server.url("/p"), .method = 1, .body_text = "a=1&b=" + gbk("签到")});
+  http_request_winhttp({.url = server.url("/p"), .method = kMethodPost, .body_text = "a=1&b=" + gbk("签到")});
   EXPECT_EQ(hex(server.last_request().body), hex("a=1&b=" + gbk("签到"))) << "a text body goes as its GBK bytes";
 
   const Bytes bytes = {0x00, 0x01, 0x00, 0xFF};
