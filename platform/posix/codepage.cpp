@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/memory.h"
+#include "platform/utf8.h"
 
 namespace ck::platform {
 namespace {
@@ -158,65 +159,23 @@ void decode_gbk(const unsigned char* s, std::size_t n, S& out) {
 }
 
 // UTF-8 -> UTF-16. Ill-formed input becomes one U+FFFD per maximal ill-formed
-// subpart (the Unicode recommendation, which Windows follows too): overlong
-// forms, encoded surrogates, values above U+10FFFF, stray continuation bytes
-// and truncated sequences.
+// subpart (platform/utf8.h).
 template <class S>
 void decode_utf8(const unsigned char* s, std::size_t n, S& out) {
   std::size_t i = 0;
   while (i < n) {
     if (take_ascii8(s, n, i, out)) continue;
-    const unsigned char b = s[i];
-    if (b < 0x80) {
-      out.put(b);
-      ++i;
-      continue;
-    }
-    int need;
-    std::uint32_t cp;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-      cp = b & 0x1Fu;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      cp = b & 0x0Fu;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      cp = b & 0x07u;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
+    const Utf8Sequence q = utf8_sequence(s, n, i);
+    i += q.length;
+    if (!q.well_formed) {
       out.put(kReplacement);
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    bool ok = true;
-    for (int k = 0; k < need; ++k, ++j) {
-      const unsigned char c = j < n ? s[j] : 0;
-      const unsigned char min = k == 0 ? lo : 0x80, max = k == 0 ? hi : 0xBF;
-      if (j >= n || c < min || c > max) {
-        ok = false;
-        break;
-      }
-      cp = cp << 6 | (c & 0x3Fu);
-    }
-    if (!ok) {
-      out.put(kReplacement);
-      i = j;  // the bytes that formed a valid prefix are consumed with it
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
+    } else if (q.code_point >= 0x10000) {
+      const char32_t cp = q.code_point - 0x10000;
       out.put(static_cast<char16_t>(0xD800 + (cp >> 10)));
       out.put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
     } else {
-      out.put(static_cast<char16_t>(cp));
+      out.put(static_cast<char16_t>(q.code_point));
     }
-    i = j;
   }
 }
 

@@ -21,6 +21,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/utf8.h"
+
 namespace ck::platform {
 namespace {
 
@@ -58,34 +60,6 @@ Sequence gbk_sequence(const unsigned char* s, std::size_t n, std::size_t i) {
   return {1, b != 0xFF};
 }
 
-// One U+FFFD per maximal ill-formed subpart, as the Unicode standard
-// recommends: a prefix of a valid sequence is consumed with its lead byte.
-Sequence utf8_sequence(const unsigned char* s, std::size_t n, std::size_t i) {
-  const unsigned char b = s[i];
-  if (b < 0x80) return {1, true};
-  int need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) {
-    need = 1;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    need = 2;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    need = 3;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-  } else {
-    return {1, false};
-  }
-  std::size_t j = i + 1;
-  for (int k = 0; k < need; ++k, ++j) {
-    const unsigned char min = k == 0 ? lo : 0x80, max = k == 0 ? hi : 0xBF;
-    if (j >= n || s[j] < min || s[j] > max) return {j - i, false};
-  }
-  return {j - i, true};
-}
-
 // The platform's conversion of well-formed bytes; false when its table has
 // no character for them.
 bool platform_decode(UINT cp, const char* s, std::size_t n, std::u16string* out) {
@@ -108,7 +82,9 @@ std::u16string decode_with_replacement(UINT cp, const char* src, std::size_t n) 
   std::u16string out;
   out.reserve(n);
   auto next = [&](std::size_t at, std::size_t end) {
-    return cp == kGbk ? gbk_sequence(s, end, at) : utf8_sequence(s, end, at);
+    if (cp == kGbk) return gbk_sequence(s, end, at);
+    const Utf8Sequence q = utf8_sequence(s, end, at);
+    return Sequence{q.length, q.well_formed};
   };
   // A run the platform refuses holds a sequence its table leaves undefined:
   // halve the run (at a sequence boundary) until that sequence stands alone.
