@@ -1,7 +1,7 @@
-// The UTF-8 rule every conversion of ours keeps, written once: how far an
-// ill-formed sequence reaches (the bytes one U+FFFD stands for). Inline,
-// because the code-page layers run it once per character of whole response
-// bodies.
+// The UTF-8 rules every conversion of ours keeps, written once: how far an
+// ill-formed sequence reaches (the bytes one U+FFFD stands for), and UTF-16
+// written as UTF-8. Inline, because the code-page layers run them once per
+// character of whole response bodies.
 //
 // Portable; everything runs on the GUI thread.
 #pragma once
@@ -55,6 +55,38 @@ inline Utf8Sequence utf8_sequence(const unsigned char* s, std::size_t n, std::si
     cp = cp << 6 | (s[j] & 0x3Fu);
   }
   return {j - i, true, cp};
+}
+
+// UTF-16 text as UTF-8, byte by byte through put(char). A surrogate pair is
+// one character; an unpaired surrogate becomes U+FFFD, as on Windows.
+template <class Put>
+void utf16_to_utf8(const char16_t* s, std::size_t n, Put&& put) {
+  const auto high = [](char32_t u) { return u >= 0xD800 && u <= 0xDBFF; };
+  const auto low = [](char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+  for (std::size_t i = 0; i < n; ++i) {
+    char32_t cp = s[i];
+    if (cp < 0x80) {
+      put(static_cast<char>(cp));
+      continue;
+    }
+    if (high(cp) && i + 1 < n && low(s[i + 1])) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00u);
+      ++i;
+    } else if (high(cp) || low(cp)) {
+      cp = kReplacementCharacter;
+    }
+    if (cp < 0x800) {
+      put(static_cast<char>(0xC0 | cp >> 6));
+    } else if (cp < 0x10000) {
+      put(static_cast<char>(0xE0 | cp >> 12));
+      put(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+    } else {
+      put(static_cast<char>(0xF0 | cp >> 18));
+      put(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
+      put(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+    }
+    put(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
 }
 
 }  // namespace ck::platform

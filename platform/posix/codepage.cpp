@@ -208,35 +208,6 @@ void encode_gbk(const char16_t* s, std::size_t n, std::string_view default_char,
   }
 }
 
-// UTF-16 -> UTF-8. An unpaired surrogate becomes U+FFFD, as on Windows.
-template <class S>
-void encode_utf8(const char16_t* s, std::size_t n, S& out) {
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t cp = s[i];
-    if (cp < 0x80) {
-      out.put(static_cast<char>(cp));
-      continue;
-    }
-    if (high_surrogate(s[i]) && i + 1 < n && low_surrogate(s[i + 1])) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00u);
-      ++i;
-    } else if (high_surrogate(s[i]) || low_surrogate(s[i])) {
-      cp = kReplacement;
-    }
-    if (cp < 0x800) {
-      out.put(static_cast<char>(0xC0 | cp >> 6));
-    } else if (cp < 0x10000) {
-      out.put(static_cast<char>(0xE0 | cp >> 12));
-      out.put(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-    } else {
-      out.put(static_cast<char>(0xF0 | cp >> 18));
-      out.put(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-      out.put(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-    }
-    out.put(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 enum class Page { gbk, utf8, unsupported };
 
 Page page_of(unsigned code_page) {
@@ -268,7 +239,7 @@ std::string encode(Page page, std::u16string_view wide) {
   if (page == Page::gbk)
     encode_gbk(wide.data(), wide.size(), "?", used, sink);
   else
-    encode_utf8(wide.data(), wide.size(), sink);
+    utf16_to_utf8(wide.data(), wide.size(), [&sink](char c) { sink.put(c); });
   sink.flush();
   return out;
 }
@@ -321,7 +292,7 @@ int WideCharToMultiByte(unsigned code_page, std::uint32_t /*flags*/, const char1
     encode_gbk(src, n, fallback, used, sink);
     if (used_default_char) *used_default_char = used;
   } else {
-    encode_utf8(src, n, sink);
+    utf16_to_utf8(src, n, [&sink](char c) { sink.put(c); });
   }
   if (dst_len > 0 && sink.count > static_cast<std::size_t>(dst_len)) return 0;
   return static_cast<int>(sink.count);
