@@ -9,6 +9,7 @@
 #include "app/literals.h"
 #include "app/win32/autostart_menu.h"
 #include "platform/win32gui/win32_text.h"
+#include "platform/windows/wide.h"
 
 namespace ck {
 namespace {
@@ -76,9 +77,8 @@ const wchar_t* digit_face() {
   return face;
 }
 
-// wchar_t is a UTF-16 unit on Windows.
 std::wstring without_breaks(const wchar_t* text) {
-  const std::u16string kept = without_line_breaks(reinterpret_cast<const char16_t*>(text));
+  const std::u16string kept = without_line_breaks(platform::windows::units(text));
   return std::wstring(kept.begin(), kept.end());
 }
 

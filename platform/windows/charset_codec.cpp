@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "platform/codepage.h"
+#include "platform/windows/wide.h"
 
 namespace ck::platform {
 namespace {
@@ -35,7 +36,7 @@ bool platform_encode(UINT cp, std::u16string_view text, std::string* out) {
   const bool whole = cp == 54936;
   const DWORD flags = whole ? 0 : WC_NO_BEST_FIT_CHARS;
   const char* fallback = whole ? nullptr : "?";
-  const auto* units = reinterpret_cast<const wchar_t*>(text.data());
+  const wchar_t* units = windows::wide(text.data());
   const int len = static_cast<int>(text.size());
   const int need = ::WideCharToMultiByte(cp, flags, units, len, nullptr, 0, fallback, nullptr);
   if (need <= 0) return false;
@@ -65,7 +66,7 @@ std::optional<std::u16string> decode_code_page(unsigned code_page, std::string_v
   if (!served(code_page)) return std::nullopt;
   // The platform's own replacement for bytes its table leaves undefined.
   const int len = static_cast<int>(bytes.size());
-  const int n = ::MultiByteToWideChar(code_page, 0, bytes.data(), len, reinterpret_cast<wchar_t*>(out.data()), len);
+  const int n = ::MultiByteToWideChar(code_page, 0, bytes.data(), len, windows::wide(out.data()), len);
   if (n <= 0) return std::nullopt;
   out.resize(static_cast<std::size_t>(n));
   return out;

@@ -22,11 +22,12 @@
 #include <string>
 
 #include "platform/utf8.h"
+#include "platform/windows/wide.h"
 
 namespace ck::platform {
 namespace {
 
-static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units on Windows");
+using windows::wide;
 
 constexpr UINT kGbk = 936;
 constexpr UINT kUtf8 = 65001;
@@ -38,9 +39,6 @@ UINT platform_code_page(unsigned code_page) {
   if (code_page == 65001) return kUtf8;
   return 0;
 }
-
-wchar_t* wide(char16_t* p) { return reinterpret_cast<wchar_t*>(p); }
-const wchar_t* wide(const char16_t* p) { return reinterpret_cast<const wchar_t*>(p); }
 
 bool is_gbk_trail(unsigned char t) { return t >= 0x40 && t <= 0xFE && t != 0x7F; }
 

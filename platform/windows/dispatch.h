@@ -14,14 +14,9 @@
 #include <string_view>
 
 #include "platform/types.h"
+#include "platform/windows/wide.h"
 
 namespace ck::platform::windows {
-
-// Our UTF-16 strings and the platform's wide strings are the same units.
-static_assert(sizeof(wchar_t) == sizeof(char16_t));
-inline const wchar_t* wide(const char16_t* s) { return reinterpret_cast<const wchar_t*>(s); }
-inline wchar_t* wide(char16_t* s) { return reinterpret_cast<wchar_t*>(s); }
-inline const char16_t* units(const wchar_t* s) { return reinterpret_cast<const char16_t*>(s); }
 
 // A VARIANT that clears itself.
 class Variant {

@@ -27,6 +27,7 @@
 namespace ck::platform {
 namespace {
 
+using windows::units;
 using windows::wide;
 
 thread_local DWORD t_last_error = 0;
@@ -140,20 +141,19 @@ bool WinHttpCrackUrl(const char16_t* url, DWORD url_length, DWORD flags, URL_COM
   n.lpszExtraInfo = wide(c.lpszExtraInfo);
   n.dwExtraInfoLength = c.dwExtraInfoLength;
   if (!done(a->WinHttpCrackUrl(wide(url), url_length, flags, &n))) return false;
-  auto back = [](wchar_t* p) { return reinterpret_cast<char16_t*>(p); };
-  c.lpszScheme = back(n.lpszScheme);
+  c.lpszScheme = units(n.lpszScheme);
   c.dwSchemeLength = n.dwSchemeLength;
   c.nScheme = static_cast<int>(n.nScheme);
-  c.lpszHostName = back(n.lpszHostName);
+  c.lpszHostName = units(n.lpszHostName);
   c.dwHostNameLength = n.dwHostNameLength;
   c.nPort = n.nPort;
-  c.lpszUserName = back(n.lpszUserName);
+  c.lpszUserName = units(n.lpszUserName);
   c.dwUserNameLength = n.dwUserNameLength;
-  c.lpszPassword = back(n.lpszPassword);
+  c.lpszPassword = units(n.lpszPassword);
   c.dwPasswordLength = n.dwPasswordLength;
-  c.lpszUrlPath = back(n.lpszUrlPath);
+  c.lpszUrlPath = units(n.lpszUrlPath);
   c.dwUrlPathLength = n.dwUrlPathLength;
-  c.lpszExtraInfo = back(n.lpszExtraInfo);
+  c.lpszExtraInfo = units(n.lpszExtraInfo);
   c.dwExtraInfoLength = n.dwExtraInfoLength;
   return true;
 }
@@ -296,7 +296,7 @@ void CALLBACK on_status(::HINTERNET request, ::DWORD_PTR, ::DWORD status, ::LPVO
   // A target that cannot be read counts as another host.
   if (target && a->WinHttpCrackUrl(target, 0, 0, &parts) &&
       equals_ignoring_ascii_case(
-          std::u16string_view(reinterpret_cast<const char16_t*>(parts.lpszHostName), parts.dwHostNameLength), host))
+          std::u16string_view(units(parts.lpszHostName), parts.dwHostNameLength), host))
     return;
   // REPLACE with an empty value removes one line of that name per call.
   for (int i = 0; i < 16; ++i)
