@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/tick.h"
+
 namespace ck::platform::gui {
 namespace {
-
-constexpr std::int64_t kMiddle = 500;
 
 std::int64_t wall_clock_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
-
-std::int64_t second_of(std::int64_t ms) { return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000); }
 
 }  // namespace
 
@@ -23,15 +21,8 @@ SecondTimer::SecondTimer(QObject* parent) : QObject(parent), timer_(this) {
   QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
 }
 
-std::int64_t SecondTimer::delay_to_next_tick(std::int64_t now_ms, std::int64_t last_second) {
-  // The first second after `last_second` whose middle is still ahead.
-  const std::int64_t now_second = second_of(now_ms);
-  const std::int64_t ahead = now_ms - now_second * 1000 < kMiddle ? now_second : now_second + 1;
-  return std::max(last_second + 1, ahead) * 1000 + kMiddle - now_ms;
-}
-
 void SecondTimer::start() {
-  last_second_ = second_of(wall_clock_ms()) - 1;
+  last_second_ = wall_clock_second(wall_clock_ms()) - 1;
   arm();
 }
 
@@ -46,7 +37,7 @@ void SecondTimer::arm() {
 }
 
 void SecondTimer::tick() {
-  last_second_ = second_of(wall_clock_ms());
+  last_second_ = wall_clock_second(wall_clock_ms());
   arm();  // re-armed first, so a handler that stops the timer keeps it stopped
   if (handler_) handler_();
 }

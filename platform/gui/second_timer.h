@@ -5,7 +5,7 @@
 // to a boundary, jitter makes it fall on either side, so a handler that reads
 // the time of day sees some second twice and skips the next one. This timer
 // is re-armed after every tick to fire near the middle of the next
-// wall-clock second (Qt::PreciseTimer), so while the thread is idle each
+// wall-clock second (platform/tick.h; Qt::PreciseTimer), so while the thread is idle each
 // second is seen exactly once. A tick that the thread was too busy to deliver
 // in its own second is not made up.
 //
@@ -30,11 +30,6 @@ class SecondTimer : public QObject {
   void stop();
   bool is_active() const { return timer_.isActive(); }
   int interval_ms() const { return 1000; }
-
-  // Milliseconds from `now_ms` (wall-clock milliseconds since the epoch) to
-  // the middle of the first second after `last_second` whose middle is still
-  // ahead of `now_ms`.
-  static std::int64_t delay_to_next_tick(std::int64_t now_ms, std::int64_t last_second);
 
  private:
   void arm();

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/tick.h"
+
 namespace ck::platform::win32gui {
 namespace {
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 std::int64_t now_ms() {
   FILETIME ft;
@@ -16,16 +16,9 @@ std::int64_t now_ms() {
 
 }  // namespace
 
-std::int64_t SecondTimer::delay_to_next_tick(std::int64_t now, std::int64_t last_second) {
-  // The first second after `last_second` whose middle is still ahead.
-  const std::int64_t now_second = floor_div(now, 1000);
-  const std::int64_t ahead = now - now_second * 1000 < 500 ? now_second : now_second + 1;
-  return std::max(last_second + 1, ahead) * 1000 + 500 - now;
-}
-
 void SecondTimer::start() {
   active_ = true;
-  last_second_ = floor_div(now_ms(), 1000) - 1;
+  last_second_ = wall_clock_second(now_ms()) - 1;
   arm();
 }
 
@@ -44,7 +37,7 @@ void SecondTimer::arm() {
 
 bool SecondTimer::on_tick() {
   if (!active_) return false;  // a WM_TIMER already queued when it stopped
-  last_second_ = floor_div(now_ms(), 1000);
+  last_second_ = wall_clock_second(now_ms());
   arm();  // re-armed first, so a handler that stops the timer keeps it stopped
   return true;
 }

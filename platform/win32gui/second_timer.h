@@ -1,8 +1,8 @@
 // A one-second window timer (SetTimer) whose ticks stay clear of the
 // wall-clock second boundaries, like the Qt build's SecondTimer: after every
-// tick it is re-armed to fire near the middle of the next wall-clock second,
-// so a handler that reads the time of day sees each second once while the
-// thread is idle. A tick the thread was too busy to deliver is not made up.
+// tick it is re-armed to fire near the middle of the next wall-clock second
+// (platform/tick.h), so a handler that reads the time of day sees each
+// second once while the thread is idle. A tick the thread was too busy to deliver is not made up.
 // GUI thread only.
 #pragma once
 
@@ -26,11 +26,6 @@ class SecondTimer {
   bool on_tick();
   bool is_active() const { return active_; }
   int interval_ms() const { return 1000; }
-
-  // Milliseconds from `now_ms` (wall-clock milliseconds since the epoch) to
-  // the middle of the first second after `last_second` whose middle is still
-  // ahead of `now_ms`.
-  static std::int64_t delay_to_next_tick(std::int64_t now_ms, std::int64_t last_second);
 
  private:
   void arm();

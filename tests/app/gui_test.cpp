@@ -45,28 +45,6 @@ TEST(QtText, GbkCrossesToQtAndBack) {
   EXPECT_EQ(text_of(QString::fromUtf8("x한y")), "x?y");
 }
 
-TEST(SecondTimer, AimsAtTheMiddleOfTheNextUnseenSecond) {
-  struct Case {
-    std::int64_t now_ms;
-    std::int64_t last_second;
-    std::int64_t delay;
-  };
-  const Case cases[] = {
-      {12000, 11, 500},   // started early in a second: its own middle
-      {12499, 11, 1},
-      {12500, 11, 1000},  // its middle has passed: the next one
-      {12503, 12, 997},   // the usual tick, a little late
-      {12499, 12, 1001},  // woken a little early: never the same second again
-      {12900, 12, 600},   // a late tick still lands in the middle of the next second
-      {12100, 20, 9400},  // the clock stepped back (the caller clamps the wait)
-      {-1500, -3, 1000},  // before 1970 the seconds still step forwards
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(SecondTimer::delay_to_next_tick(c.now_ms, c.last_second), c.delay)
-        << c.now_ms << " after second " << c.last_second;
-  }
-}
-
 TEST(SecondTimer, TicksOnceInEverySecondClearOfItsBoundaries) {
   using namespace std::chrono;
   SecondTimer timer;

@@ -664,21 +664,6 @@ TEST_F(Win32WindowTest, TheWindowClassCarriesTheProgramIconInBothSizes) {
   }
 }
 
-TEST(Win32SecondTimer, AimsAtTheMiddleOfTheNextUnseenSecond) {
-  struct Case {
-    std::int64_t now_ms;
-    std::int64_t last_second;
-    std::int64_t delay;
-  };
-  const Case cases[] = {
-      {12000, 11, 500}, {12499, 11, 1},    {12500, 11, 1000}, {12503, 12, 997},
-      {12499, 12, 1001}, {12900, 12, 600}, {12100, 20, 9400}, {-1500, -3, 1000},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(platform::win32gui::SecondTimer::delay_to_next_tick(c.now_ms, c.last_second), c.delay)
-        << c.now_ms << " after second " << c.last_second;
-}
-
 TEST(Win32MessagePump, PendingMessagesRunWhenTheWebLayerYields) {
   static bool delivered = false;
   const UINT_PTR timer = ::SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR, DWORD) { delivered = true; });
