@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
 
   // A second start in this folder only brings the first copy's window to
   // the front; it reads and writes nothing.
-  ck::SingleCopy single_copy(ck::platform::native_path(ck::platform::program_directory()));
+  ck::SingleCopy single_copy(ck::platform::program_folder());
   if (!single_copy.claim()) return 0;
 
   quit_on_signals(application);

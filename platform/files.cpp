@@ -25,7 +25,7 @@ const Folder& executable_folder() {
   return folder;
 }
 
-Folder program_folder() {
+Folder folder_in_use() {
   if (const ScopedProgramDirectory::Folder* set = program_directory_override())
     return Folder{set->native.value_or(native::plain_path(set->text)), set->text};
   return executable_folder();
@@ -36,7 +36,7 @@ Folder program_folder() {
 std::filesystem::path native_path(std::string_view path_text) {
   // The text of a folder GBK cannot spell does not map back to it by itself;
   // it stands for the program's folder, and what follows is inside it.
-  const Folder folder = program_folder();
+  const Folder folder = folder_in_use();
   if (!folder.native.empty() && native::plain_path(folder.text) != folder.native &&
       path_text.substr(0, folder.text.size()) == folder.text) {
     const std::string_view rest = path_text.substr(folder.text.size());
@@ -55,7 +55,9 @@ Text path_text(const std::filesystem::path& path) {
   return text;
 }
 
-Text program_directory() { return program_folder().text; }
+Text program_directory() { return folder_in_use().text; }
+
+std::filesystem::path program_folder() { return folder_in_use().native; }
 
 Bytes read_whole_file(std::string_view path_text) {
   std::optional<Bytes> bytes = read_file_or_missing(path_text);

@@ -30,6 +30,9 @@ Text path_text(const std::filesystem::path& path);
 // The directory of the program's executable as a GBK path text, without a
 // trailing backslash (a test may set it: platform/files_seam.h).
 Text program_directory();
+// The same folder as the file system names it; empty when it cannot be told
+// (never a stand-in such as the current directory).
+std::filesystem::path program_folder();
 
 // The whole file; a missing or unreadable file reads as empty.
 Bytes read_whole_file(std::string_view path_text);

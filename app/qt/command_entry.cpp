@@ -32,7 +32,7 @@ int check_in_now(int argc, char** argv) {
   // Core only: the guard's local socket needs an application object, the
   // GUI platform is never loaded.
   QCoreApplication core(argc, argv);
-  SingleCopy single_copy(platform::native_path(platform::program_directory()));
+  SingleCopy single_copy(platform::program_folder());
   const auto err = [](std::string_view line) {
     write_utf8(stderr, line);
     std::fputc('\n', stderr);

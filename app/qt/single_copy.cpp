@@ -24,7 +24,8 @@ bool peer_is_same_user(const QLocalSocket& socket) {
 
 }  // namespace
 
-SingleCopy::SingleCopy(const std::filesystem::path& program_folder) : name_(name_for(program_folder)) {
+SingleCopy::SingleCopy(const std::filesystem::path& program_folder)
+    : name_(program_folder.empty() ? QString() : name_for(program_folder)) {
   server_.setSocketOptions(QLocalServer::AbstractNamespaceOption);
   QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] {
     // Another user's connection is closed unanswered: only a later start of
@@ -55,6 +56,10 @@ QString SingleCopy::name_for(const std::filesystem::path& program_folder) {
 }
 
 bool SingleCopy::claim() {
+  // A folder that cannot be told has no name to guard it: a name made up for
+  // it would be another folder's guard. Unguarded, as when the guard cannot
+  // be set up.
+  if (name_.isEmpty()) return true;
   // Two copies started at the same moment may both miss each other's server
   // and race for the name; the loser finds the winner on the next round.
   for (int round = 0; round < 5; ++round) {

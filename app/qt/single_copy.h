@@ -21,6 +21,8 @@ namespace ck {
 
 class SingleCopy {
  public:
+  // The guard of `program_folder` (platform::program_folder()); an empty
+  // folder, one that could not be told, has none.
   explicit SingleCopy(const std::filesystem::path& program_folder);
   SingleCopy(const SingleCopy&) = delete;
   SingleCopy& operator=(const SingleCopy&) = delete;
@@ -28,7 +30,8 @@ class SingleCopy {
   // True when this is the folder's first copy (it holds the folder from now
   // on and should run); false when a copy already runs there, which has been
   // asked to show its window: this one should end without touching anything.
-  // Should the guard itself be unavailable, the copy runs unguarded (true).
+  // Should the guard itself be unavailable, or the folder unknown, the copy
+  // runs unguarded (true).
   bool claim();
 
   // The window raised when a later copy starts in this folder.

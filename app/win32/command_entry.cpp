@@ -11,6 +11,7 @@
 #include "app/literals.h"
 #include "app/win32/single_copy.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/windows/system_library.h"
 
 namespace ck {
@@ -72,7 +73,7 @@ int check_in_now() {
     write_gbk(STD_ERROR_HANDLE, line);
     write_ascii(STD_ERROR_HANDLE, "\n");
   };
-  SingleCopy single_copy(SingleCopy::program_folder());
+  SingleCopy single_copy(platform::program_folder().wstring());
   if (!single_copy.claim(false)) {
     err(literals::copy_running());
     return EXIT_COULD_NOT_RUN;

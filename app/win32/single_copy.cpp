@@ -189,18 +189,13 @@ void bring_to_front(HWND window) {
 
 }  // namespace
 
-SingleCopy::SingleCopy(const std::wstring& program_folder) : name_(name_for(program_folder)) {}
+SingleCopy::SingleCopy(const std::wstring& program_folder)
+    : name_(program_folder.empty() ? std::wstring() : name_for(program_folder)) {}
 
 SingleCopy::~SingleCopy() {
   if (window_) ::UnmapViewOfFile(const_cast<LONG64*>(window_));
   if (slot_) ::CloseHandle(slot_);
   if (mutex_) ::CloseHandle(mutex_);
-}
-
-std::wstring SingleCopy::program_folder() {
-  const std::wstring path = module_path();
-  const std::size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash + 1);
 }
 
 std::wstring SingleCopy::name_for(const std::wstring& folder) {
@@ -213,6 +208,10 @@ std::wstring SingleCopy::name_for(const std::wstring& folder) {
 }
 
 bool SingleCopy::claim(bool interactive) {
+  // A folder that cannot be told has no name to guard it: a name made up for
+  // it (the current directory's, say) would be another folder's guard.
+  // Unguarded, as when the guard cannot be set up.
+  if (name_.empty()) return true;
   const Identity me;
   UserOnly security(me);
   const ULONGLONG deadline = ::GetTickCount64() + kWaitForWindowMs;

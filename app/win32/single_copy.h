@@ -26,6 +26,8 @@ namespace ck {
 
 class SingleCopy {
  public:
+  // The guard of `program_folder` (platform::program_folder()); an empty
+  // folder, one that could not be told, has none.
   explicit SingleCopy(const std::wstring& program_folder);
   ~SingleCopy();
   SingleCopy(const SingleCopy&) = delete;
@@ -36,7 +38,7 @@ class SingleCopy {
   // has been brought to the front, or when the name is held by something
   // else, which the user has been told in a message box: this one should
   // end without touching anything. Should the guard itself be unavailable,
-  // the copy runs unguarded (true). Without a window of its own
+  // or the folder unknown, the copy runs unguarded (true). Without a window of its own
   // (`interactive` false: --check-in-now, maybe from a scheduled task) a
   // copy that finds the folder held in any way answers false at once,
   // raising no window and showing no message box.
@@ -45,8 +47,6 @@ class SingleCopy {
   // The window a later start in this folder brings to the front.
   void set_window(HWND window);
 
-  // The folder of the running program's .exe.
-  static std::wstring program_folder();
   // "Local\vipcheckin-" and a hash of the folder's full path, upper-cased,
   // so every spelling of one folder ("c:\apps\a\", "C:/Apps/b/../A") gives
   // the same name, and another folder another.

@@ -5,6 +5,7 @@
 #include "app/win32/command_entry.h"
 #include "app/win32/main_window.h"
 #include "app/win32/single_copy.h"
+#include "platform/files.h"
 #include "platform/win32gui/win32_message_pump.h"
 
 namespace {
@@ -31,7 +32,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
   if (const auto exit_code = ck::run_command_line()) return *exit_code;
   // Before the window reads the settings: a second start in this folder
   // brings the running window to the front and ends, touching no file.
-  ck::SingleCopy single_copy(ck::SingleCopy::program_folder());
+  ck::SingleCopy single_copy(ck::platform::program_folder().wstring());
   if (!single_copy.claim()) return 0;
   // The web layer yields to the window through this pump during a run.
   ck::platform::win32gui::install_win32_message_pump();

@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include "app/qt/single_copy.h"
+#include "platform/files.h"
+#include "platform/files_seam.h"
 #include "tests/app/qt_app.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/program_run.h"
@@ -227,6 +229,20 @@ TEST(SingleCopy, ALaterClaimOnTheFolderShowsTheFirstWindow) {
   first.reset();
   SingleCopy after(tmp.path() / "a");
   EXPECT_TRUE(after.claim()) << "the guard ends with its holder";
+}
+
+// A copy whose folder cannot be told guards no name: neither one made up for
+// every such copy nor the current directory's. It runs unguarded, as when the
+// guard cannot be set up.
+TEST(SingleCopy, AFolderThatCannotBeToldClaimsNoName) {
+  platform::ScopedProgramDirectory unknown{Text()};
+  ASSERT_EQ(platform::program_folder(), fs::path());
+  SingleCopy first(platform::program_folder());
+  EXPECT_TRUE(first.claim());
+  SingleCopy second(platform::program_folder());
+  EXPECT_TRUE(second.claim()) << "a name made up for the unknown folder";
+  SingleCopy here(fs::current_path());
+  EXPECT_TRUE(here.claim()) << "the current directory's name";
 }
 
 // Another user may connect to the folder's name (the abstract namespace has

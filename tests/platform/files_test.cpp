@@ -73,13 +73,21 @@ TEST(ProgramDirectory, IsTheExecutablesFolderWithoutATrailingBackslash) {
   ASSERT_FALSE(dir.empty());
   EXPECT_NE(dir.back(), '\\');
   EXPECT_EQ(native_path(dir), folder);
+  EXPECT_EQ(program_folder(), folder);
 
   {
     ScopedProgramDirectory outer(gbk("\\outer"));
     EXPECT_EQ(program_directory(), gbk("\\outer"));
+    EXPECT_EQ(program_folder(), native_path(gbk("\\outer")));
     {
       ScopedProgramDirectory inner("\\inner");
       EXPECT_EQ(program_directory(), "\\inner");
+    }
+    {
+      // A folder that cannot be told stays unknown: no stand-in such as ".".
+      ScopedProgramDirectory unknown{Text()};
+      EXPECT_EQ(program_directory(), "");
+      EXPECT_EQ(program_folder(), fs::path());
     }
     EXPECT_EQ(program_directory(), gbk("\\outer"));
   }
@@ -112,6 +120,7 @@ TEST(ProgramDirectory, AFolderGbkCannotSpellIsStillTheFolder) {
     EXPECT_EQ(dir, path_text(tmp.path()) + c.text) << hex(dir);
 
     EXPECT_EQ(native_path(dir), folder);
+    EXPECT_EQ(program_folder(), folder);
     EXPECT_EQ(native_path(dir + gbk("\\软件配置.ini")), folder / u8"软件配置.ini");
     EXPECT_EQ(native_path(dir + "\\sub\\x"), folder / "sub" / "x");
     ASSERT_TRUE(write_whole_file(dir + gbk("\\软件配置.ini"), bytes_of("a"), FileAccess::owner_only));

@@ -19,6 +19,8 @@
 
 #include "app/win32/single_copy.h"
 #include "app/window_layout.h"
+#include "platform/files.h"
+#include "platform/files_seam.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/support.h"
 #include "wait_until.h"
@@ -567,6 +569,20 @@ TEST(SingleCopyName, FollowsTheFolderNotItsSpelling) {
     EXPECT_EQ(SingleCopy::name_for(same), name) << fs::path(same).string();
   for (const wchar_t* other : {L"C:\\Apps\\Vip2", L"D:\\Apps\\Vip", L"C:\\Apps", L"C:\\Apps\\Vip\\Sub"})
     EXPECT_NE(SingleCopy::name_for(other), name) << fs::path(other).string();
+}
+
+// A copy whose folder cannot be told guards no name: neither one made up for
+// every such copy nor the current directory's (the "." an earlier stand-in
+// gave). It runs unguarded, as when the guard cannot be set up.
+TEST(SingleCopyName, AFolderThatCannotBeToldClaimsNoName) {
+  platform::ScopedProgramDirectory unknown{Text()};
+  ASSERT_EQ(platform::program_folder(), fs::path());
+  SingleCopy first(platform::program_folder().wstring());
+  EXPECT_TRUE(first.claim(false));
+  SingleCopy second(platform::program_folder().wstring());
+  EXPECT_TRUE(second.claim(false)) << "a name made up for the unknown folder";
+  SingleCopy here(fs::current_path().wstring());
+  EXPECT_TRUE(here.claim(false)) << "the current directory's name";
 }
 
 }  // namespace
