@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/regexp_replacement.h"
+
 namespace ck::platform {
 namespace {
 
@@ -757,29 +759,7 @@ std::optional<std::u16string> FallbackRegExp::replace(std::u16string_view subjec
   const bool ok = for_each_match(*program, subject, global, [&](const std::vector<long>& slots) {
     const auto from = static_cast<std::size_t>(slots[0]);
     if (from > copied) out.append(subject.substr(copied, from - copied));
-    for (std::size_t i = 0; i < replacement.size(); ++i) {
-      const char16_t c = replacement[i];
-      if (c == u'$' && i + 1 < replacement.size()) {
-        const char16_t next = replacement[i + 1];
-        if (next == u'$') {
-          out += u'$';
-          ++i;
-          continue;
-        }
-        if (next == u'&') {
-          out += slice(subject, slots, 0);
-          ++i;
-          continue;
-        }
-        // "$1".."$9" name a group the pattern has; any other "$" is itself.
-        if (next >= u'1' && next <= u'9' && next - u'0' <= program->groups) {
-          out += slice(subject, slots, next - u'0');
-          ++i;
-          continue;
-        }
-      }
-      out += c;
-    }
+    append_replacement(out, replacement, program->groups, [&](int g) { return slice(subject, slots, g); });
     copied = std::max(copied, static_cast<std::size_t>(slots[1]));
   });
   if (!ok) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/ascii.h"
+#include "platform/regexp_replacement.h"
 
 namespace ck::platform {
 namespace {
@@ -169,34 +170,12 @@ std::optional<std::u16string> RegExp::replace(std::u16string_view subject, std::
   PCRE2_SIZE copied = 0;  // subject units already in `out`
   const bool ok = state_->for_each_match(subject, state_->global, [&](const PCRE2_SIZE* ovector) {
     if (ovector[0] > copied) out.append(subject.substr(copied, ovector[0] - copied));
-    auto group = [&](std::uint32_t g) {
+    append_replacement(out, replacement, static_cast<int>(state_->capture_count), [&](int g) {
       const PCRE2_SIZE from = ovector[2 * g];
       const PCRE2_SIZE to = ovector[2 * g + 1];
-      if (from != PCRE2_UNSET && to >= from) out.append(subject.substr(from, to - from));
-    };
-    for (std::size_t i = 0; i < replacement.size(); ++i) {
-      const char16_t c = replacement[i];
-      if (c == u'$' && i + 1 < replacement.size()) {
-        const char16_t next = replacement[i + 1];
-        if (next == u'$') {
-          out += u'$';
-          ++i;
-          continue;
-        }
-        if (next == u'&') {
-          group(0);
-          ++i;
-          continue;
-        }
-        // "$1".."$9" name a group the pattern has; any other "$" is itself.
-        if (next >= u'1' && next <= u'9' && static_cast<std::uint32_t>(next - u'0') <= state_->capture_count) {
-          group(static_cast<std::uint32_t>(next - u'0'));
-          ++i;
-          continue;
-        }
-      }
-      out += c;
-    }
+      // A group that took no part in the match reads as "".
+      return from == PCRE2_UNSET || to < from ? std::u16string_view() : subject.substr(from, to - from);
+    });
     copied = std::max(copied, ovector[1]);
   });
   if (!ok) return std::nullopt;

@@ -168,33 +168,6 @@ TEST_F(FallbackRegExpTest, InvalidPatternsFail) {
   }
 }
 
-TEST_F(FallbackRegExpTest, Replace) {
-  struct Row {
-    std::u16string pattern;
-    bool global;
-    std::u16string subject;
-    std::u16string replacement;
-    std::u16string expected;
-  };
-  const Row rows[] = {
-      {u"b", true, u"abcb", u"x", u"axcx"},
-      {u"b", false, u"abcb", u"x", u"axcb"},
-      {u"(\\w)(\\d)", true, u"a1 b2", u"$2$1", u"1a 2b"},
-      {u"b+", true, u"abbc", u"[$&]", u"a[bb]c"},
-      {u"b", true, u"abc", u"$$|$1", u"a$|$1c"},  // no group 1: taken literally
-      {u"(b)(x)?", true, u"abc", u"<$2$12>", u"a<b2>c"},
-      {u"", true, u"ab", u"-", u"-a-b-"},
-      {u"^", true, u"a\r\nb", u">", u">a\r\n>b"},
-  };
-  for (const auto& r : rows) {
-    FallbackRegExp re;
-    re.pattern = r.pattern;
-    re.global = r.global;
-    re.multiline = true;
-    EXPECT_EQ(re.replace(r.subject, r.replacement), r.expected) << "row index " << (&r - rows);
-  }
-}
-
 // No pattern can hang the program: exponential backtracking and huge
 // counted repeats fail, and the object works on afterwards.
 TEST_F(FallbackRegExpTest, RunawayPatternsFail) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/com.h"
+#include "platform/fallback_regexp.h"
 #include "tests/support/support.h"
 
 namespace ck::platform {
@@ -224,6 +225,9 @@ TEST_F(RegExpTest, PathologicalPatternFailsQuickly) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
+// One table for every engine: the class (PCRE2 on Linux, the system's class
+// on Windows, our own matcher there without VBScript) and our own matcher
+// directly, on both builds.
 TEST_F(RegExpTest, Replace) {
   struct Case {
     std::u16string pattern;
@@ -248,6 +252,12 @@ TEST_F(RegExpTest, Replace) {
       {u"^", true, u"a\r\nb", u">", u">a\r\n>b", true},
   };
   for (const auto& c : cases) {
+    FallbackRegExp own;
+    own.pattern = c.pattern;
+    own.global = c.global;
+    own.multiline = true;
+    own.ignore_case = true;
+    EXPECT_EQ(own.replace(c.subject, c.replacement), c.expected) << "our matcher, case index " << (&c - cases);
     if (c.empty_match && wine_regexp_class()) continue;  // Wine's class loops on an empty match
     auto re = make(c.pattern, c.global);
     EXPECT_EQ(re->replace(c.subject, c.replacement), c.expected) << "case index " << (&c - cases);
