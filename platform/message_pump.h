@@ -1,9 +1,9 @@
 // "Process pending window messages", as the web layer calls it.
 //
 // The web layer must not know the window's toolkit, so the window installs
-// the real pump (qt/message_pump.cpp, win32/message_pump.cpp) at start-up;
-// until then (and in tests without a window) it is a no-op. Every call is
-// counted so tests can show where the exchange yields.
+// its toolkit's real pump (message_pump.cpp in each toolkit's folder) at
+// start-up; until then (and in tests without a window) it is a no-op.
+// Every call is counted so tests can show where the exchange yields.
 // Everything runs on the GUI thread; nothing here is locked.
 #pragma once
 
