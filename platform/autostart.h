@@ -13,7 +13,7 @@
 
 namespace ck::platform {
 
-// posix/autostart.cpp, windows/autostart.cpp: every call below.
+// posix/autostart.cpp, windows/autostart.cpp
 
 // The running program's executable, absolute.
 std::filesystem::path running_program();

@@ -66,14 +66,15 @@ Text wide_to_ansi(std::u16string_view wide);          // Text from COM string, "
 std::string gbk_to_utf8_edge(std::string_view text);  // GBK -> UTF-8 (widgets, file names, the HTTP layer)
 Text utf8_to_gbk_edge(std::string_view utf8);         // UTF-8 -> GBK, "?" for the unrepresentable
 
-// codepage.cpp (both builds): UTF-16 as bytes of code page 936 or 65001,
-// every unit kept (zeros too), "?" for what GBK cannot spell; nullopt when
-// the text is too long for one call of WideCharToMultiByte.
+// codepage.cpp, both builds
+// UTF-16 as bytes of code page 936 or 65001, every unit kept (zeros too),
+// "?" for what GBK cannot spell; nullopt when the text is too long for one
+// call of WideCharToMultiByte.
 std::optional<std::string> wide_to_code_page(unsigned code_page, std::u16string_view wide);
 
-// posix/codepage.cpp, windows/codepage.cpp: one of the system's own
-// non-ASCII literals, written in UTF-8 source, as GBK Text. Callers convert
-// once and keep the result.
+// posix/codepage.cpp, windows/codepage.cpp
+// One of the system's own non-ASCII literals, written in UTF-8 source, as
+// GBK Text. Callers convert once and keep the result.
 Text gbk_literal(std::string_view utf8);
 
 }  // namespace ck::platform

@@ -34,9 +34,7 @@ struct SystemTime {
   int second = 0;
 };
 
-// posix/datetime.cpp, windows/datetime.cpp: the conversions and the two
-// formatting calls.
-
+// posix/datetime.cpp, windows/datetime.cpp
 // Converts a date-time value, rounded to the nearest second. Fails (false,
 // `out` untouched) outside 1 January 100 .. 31 December 9999 and for NaN.
 bool variant_time_to_system_time(double time, SystemTime* out);
@@ -60,7 +58,7 @@ Text get_date_format(const SystemTime& time, std::optional<std::string_view> pic
 Text get_time_format(const SystemTime& time, std::optional<std::string_view> picture, bool force_24_hour = false,
                      std::size_t buffer_size = DATE_TIME_BUFFER_SIZE);
 
-// datetime.cpp (both builds)
+// datetime.cpp, both builds
 // The system's date-time text: the date part, one blank and the time part,
 // or "" when `time` cannot be converted. Every caller in the program passes
 // `time` alone, which reads like 2026/12/9 18:45:21 (Linux; the

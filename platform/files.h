@@ -25,9 +25,7 @@
 
 namespace ck::platform {
 
-// files.cpp (both builds), over each build's plain mapping
-// (posix/files.cpp, windows/files.cpp).
-
+// files.cpp, both builds (over files_native.h)
 // The file-system path of a GBK path text.
 std::filesystem::path native_path(std::string_view path_text);
 // The GBK path text of a file-system path ("/" becomes "\"). A character GBK
@@ -38,12 +36,11 @@ Text path_text(const std::filesystem::path& path);
 // trailing backslash (a test may set it: platform/files_seam.h).
 Text program_directory();
 
-// files.cpp (both builds): the whole file; a missing or unreadable file
-// reads as empty.
+// files.cpp, both builds
+// The whole file; a missing or unreadable file reads as empty.
 Bytes read_whole_file(std::string_view path_text);
 
-// posix/files.cpp, windows/files.cpp: the rest of this header.
-
+// posix/files.cpp, windows/files.cpp: everything below
 // The whole file, telling the two apart: empty bytes when the file does not
 // exist, nullopt when it exists but cannot be read (so a caller about to
 // rewrite it does not mistake it for an empty one).

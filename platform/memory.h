@@ -18,7 +18,7 @@ namespace ck::platform {
 // contents and nothing to report when the system declines.
 void advise_large_pages(void* data, std::size_t size);
 
-// Here, for both builds.
+// inline, both builds
 // Reserves room for `capacity` elements in `buffer` (a string or vector) and
 // gives a large reservation the hint above before anything touches it: the
 // contents move into the new room only after the hint.

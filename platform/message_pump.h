@@ -13,7 +13,7 @@ namespace ck::platform {
 
 using MessagePump = void (*)();
 
-// message_pump.cpp (both builds)
+// message_pump.cpp, both builds
 void install_message_pump(MessagePump pump);  // nullptr restores the no-op
 void process_pending_messages();
 std::uint64_t pending_message_calls();  // calls made so far

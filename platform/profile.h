@@ -18,8 +18,7 @@
 
 namespace ck::platform {
 
-// profile.cpp (both builds), over platform/files.h.
-
+// profile.cpp, both builds (over platform/files.h)
 // The value of `key` in `section`, or `default_value` (less its trailing
 // blanks) when the file, the section or the key is missing. The result is cut
 // to fit a buffer of `buffer_size` bytes that also holds the terminating zero,

@@ -30,7 +30,8 @@
 
 namespace ck::platform {
 
-// regexp.cpp (both builds): the plain results a match hands out.
+// regexp.cpp, both builds
+// The plain results a match hands out.
 class SubMatches : public ComObject {
  public:
   static constexpr std::string_view kProgId = "VBScript.SubMatches";

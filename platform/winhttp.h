@@ -137,7 +137,7 @@ struct URL_COMPONENTS {
   DWORD dwExtraInfoLength = 0;
 };
 
-// posix/winhttp.cpp, windows/winhttp.cpp: every call below.
+// posix/winhttp.cpp, windows/winhttp.cpp
 bool WinHttpCheckPlatform();
 
 // Each requested part (length not 0) comes back either as a pointer into
@@ -191,12 +191,12 @@ bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* na
                          DWORD* buffer_length, DWORD* index);
 bool WinHttpCloseHandle(HINTERNET handle);
 
-// posix/winhttp.cpp, windows/winhttp.cpp: ours, beside the API.
-//
-// The Cookie lines added to `request` go to `host` (the host it was opened
-// for) only; a followed redirect to another host goes without them. Before
-// WinHttpSendRequest. Windows carries added headers across redirects, so
-// there a redirect callback removes them, as its documentation advises.
+// posix/winhttp.cpp, windows/winhttp.cpp
+// Ours, beside the API. The Cookie lines added to `request` go to `host`
+// (the host it was opened for) only; a followed redirect to another host
+// goes without them. Before WinHttpSendRequest. Windows carries added
+// headers across redirects, so there a redirect callback removes them, as
+// its documentation advises.
 bool winhttp_keep_cookies_to_host(HINTERNET request, const char16_t* host);
 
 // This thread's reason for the last failing call.
