@@ -25,7 +25,7 @@
 
 namespace ck::platform {
 
-// files.cpp, both builds (over files_native.h)
+// files.cpp, both builds (over each build's plain mapping)
 // The file-system path of a GBK path text.
 std::filesystem::path native_path(std::string_view path_text);
 // The GBK path text of a file-system path ("/" becomes "\"). A character GBK

@@ -9,11 +9,11 @@
 // caller sets it.
 //
 // On Windows the system's class does the work; where it cannot be created
-// (VBScript switched off or removed), our own matcher (fallback_regexp.h)
-// takes its place under the same rules. Our engines (the Linux build's and
-// that matcher) give a match up after a bounded amount of work and fail as
-// an invalid pattern would, so no pattern can hang them; the system's class
-// has no such bound. Where the engines differ otherwise (a surrogate pair
+// (VBScript switched off or removed), our own matcher
+// (platform/fallback_regexp.h) takes its place under the same rules. Our
+// engines (the Linux build's and that matcher) give a match up after a
+// bounded amount of work and fail as an invalid pattern would, so no
+// pattern can hang them; the system's class has no such bound. Where the engines differ otherwise (a surrogate pair
 // under ".", case folding beyond ASCII, what an empty match does under
 // Wine): docs/windows-platform.md.
 //
