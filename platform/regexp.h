@@ -13,9 +13,9 @@
 // (platform/fallback_regexp.h) takes its place under the same rules. Our
 // engines (the Linux build's and that matcher) give a match up after a
 // bounded amount of work and fail as an invalid pattern would, so no
-// pattern can hang them; the system's class has no such bound. Where the engines differ otherwise (a surrogate pair
-// under ".", case folding beyond ASCII, what an empty match does under
-// Wine): docs/windows-platform.md.
+// pattern can hang them; the system's class has no such bound. Where the
+// engines differ otherwise (a surrogate pair under ".", case folding beyond
+// ASCII, what an empty match does under Wine): docs/windows-platform.md.
 //
 // Everything runs on the GUI thread; nothing here is locked.
 #pragma once
