@@ -7,7 +7,7 @@
 // handle and leaves its reason in winhttp_last_error(). Calls are
 // synchronous (WINHTTP_FLAG_ASYNC is never passed): each blocks until its
 // phase is done or its timeout has run out. Every call is made on the GUI
-// thread. Tests make a call fail through the seam winhttp_seam.h.
+// thread. Tests make a call fail through platform/winhttp_seam.h.
 //
 // Where Windows documents an answer of its own, or leaves the choice open,
 // the two builds may answer differently; docs/windows-platform.md ("The
@@ -173,10 +173,11 @@ bool WinHttpSetOption(HINTERNET handle, DWORD option, const void* buffer, DWORD 
 // `length` in UTF-16 units, or DWORD(-1) for zero-terminated. Lines are
 // separated by CR LF; empty lines are skipped. `modifiers`: ADD appends each
 // line; REPLACE first removes the lines of that name and adds none when the
-// value is empty. A malformed line (no name and ":", or a control character
-// other than the tab) fails the whole call on Windows with
-// ERROR_INVALID_PARAMETER and on Linux with ERROR_WINHTTP_INVALID_HEADER;
-// Wine 8 accepts it (docs/windows-platform.md).
+// value is empty. A malformed line fails the whole call: on Windows with
+// ERROR_INVALID_PARAMETER, as documented (Wine 8 accepts it); on Linux,
+// where a control character other than the tab (a lone CR or LF included)
+// also makes a line malformed, with ERROR_WINHTTP_INVALID_HEADER
+// (docs/windows-platform.md).
 bool WinHttpAddRequestHeaders(HINTERNET request, const char16_t* headers, DWORD length, DWORD modifiers);
 bool WinHttpSendRequest(HINTERNET request, const char16_t* headers, DWORD headers_length, const void* optional,
                         DWORD optional_length, DWORD total_length, std::uintptr_t context);
