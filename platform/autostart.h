@@ -1,7 +1,7 @@
-// Starting the program with the user's session, one entry per program folder:
-// on Windows a value under HKCU\Software\Microsoft\Windows\CurrentVersion\Run,
-// on Linux an XDG autostart desktop entry in $XDG_CONFIG_HOME/autostart
-// (~/.config/autostart). Nothing system-wide, nothing that needs elevation.
+// Starting the program with the user's session, one entry per program folder
+// in the user's own list of programs to start (where each build keeps it:
+// the top of posix/autostart.cpp and windows/autostart.cpp). Nothing
+// system-wide, nothing that needs elevation.
 //
 // Every folder has an entry name of its own (a hash of the folder's full
 // path), so copies in two folders, one per account, never share an entry.
@@ -13,12 +13,15 @@
 
 namespace ck::platform {
 
+// posix/autostart.cpp, windows/autostart.cpp
+
 // The running program's executable, absolute.
 std::filesystem::path running_program();
 
 // "vipcheckin-" and 16 hex digits of a hash of `program`'s folder: the Run
 // value's name on Windows, the desktop entry's file name (before
-// ".desktop") on Linux. Every spelling of one folder gives the same name.
+// ".desktop") on Linux. Every spelling of one folder gives the same name
+// (on Windows, whatever the letter case: its paths ignore case).
 std::string autostart_entry_name(const std::filesystem::path& program);
 
 // True when the folder's entry exists and starts exactly `program` at the

@@ -8,8 +8,10 @@
 
 namespace ck::platform {
 
+// posix/clock.cpp, windows/clock.cpp
 double current_local_time();
 
+// clock.cpp, both builds
 // The hour (0-23), minute and second (0-59) of a date-time value; 0 for a
 // value that cannot be converted.
 int hour_of(double time);

@@ -1,16 +1,13 @@
 // Code-page conversion with the behaviour of the Windows functions
-// MultiByteToWideChar / WideCharToMultiByte: over iconv on Linux
-// (platform/posix), over those very functions on Windows (platform/windows),
-// where code page 0 is taken as 936 too, whatever the machine's ANSI code
-// page is. Everything runs on the GUI thread; nothing here is locked.
+// MultiByteToWideChar / WideCharToMultiByte. Code page 0 is taken as 936 on
+// both builds, whatever the machine's ANSI code page is. Everything runs on
+// the GUI thread; nothing here is locked.
 //
 // Code pages: 936 (GBK), 65001 (UTF-8) and 0 (the ANSI code page, which is
 // 936 here); any other code page fails. A character the target code page
-// cannot represent becomes "?".
+// cannot represent becomes "?"; neither build maps it to a look-alike.
 //
-// On Linux the GBK mapping is glibc's (read from iconv once), which has 0x80 =
-// U+20AC like Windows; the user-defined areas that Windows maps to private-use
-// characters are undefined there. Invalid input, decided by us on both:
+// Invalid input, decided by our rules on both builds:
 // - GBK: a lead byte (81-FE) with a trail byte (40-FE, not 7F) that the table
 //   leaves undefined gives one U+FFFD for the pair; a lead byte without a
 //   trail byte, and 0xFF, give U+FFFD and the next byte is read anew.
@@ -19,8 +16,10 @@
 // - UTF-16 to GBK: an unpaired surrogate, and a supplementary character (one
 //   for the pair), become the default character; to UTF-8 an unpaired
 //   surrogate becomes U+FFFD.
-// On Linux flags have no effect (WC_COMPOSITECHECK composes nothing); Windows
-// honours WC_COMPOSITECHECK. Neither maps a character to a look-alike.
+// The builds differ in two places (docs/windows-platform.md): Windows maps
+// GBK's user-defined areas to private-use characters and back, where the
+// Linux table leaves them undefined; Windows honours WC_COMPOSITECHECK,
+// where the Linux build ignores every flag.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +44,8 @@ inline constexpr unsigned CP_UTF8 = 65001;
 inline constexpr std::uint32_t WC_COMPOSITECHECK = 0x200;
 #endif
 
+// posix/codepage.cpp, windows/codepage.cpp
+
 // src_len -1 converts up to and including the first zero byte/unit.
 // dst_len 0 asks for the size needed (in units / bytes); otherwise at most
 // dst_len are written. Returns the count written (or needed), 0 on failure
@@ -56,21 +57,24 @@ int MultiByteToWideChar(unsigned code_page, std::uint32_t flags, const char* src
 int WideCharToMultiByte(unsigned code_page, std::uint32_t flags, const char16_t* src, int src_len, char* dst,
                         int dst_len, const char* default_char, bool* used_default_char);
 
-// Whole-string helpers for the edges of a layer (Qt, libcurl, PCRE2, file
-// names, COM strings). "ANSI" is the ANSI code page, i.e. GBK.
+// Whole-string helpers for the edges of a layer (widgets, the HTTP and
+// regular-expression engines, file names, COM strings). "ANSI" is the ANSI
+// code page, i.e. GBK.
 std::u16string ansi_to_wide(std::string_view text);   // COM string from Text
 std::u16string utf8_to_wide(std::string_view utf8);   // UTF-16 of UTF-8 (whole bodies)
 Text wide_to_ansi(std::u16string_view wide);          // Text from COM string, "?" for the unrepresentable
-std::string gbk_to_utf8_edge(std::string_view text);  // GBK -> UTF-8 (Qt, file names, libcurl)
+std::string gbk_to_utf8_edge(std::string_view text);  // GBK -> UTF-8 (widgets, file names, the HTTP layer)
 Text utf8_to_gbk_edge(std::string_view utf8);         // UTF-8 -> GBK, "?" for the unrepresentable
 
+// codepage.cpp, both builds
 // UTF-16 as bytes of code page 936 or 65001, every unit kept (zeros too),
 // "?" for what GBK cannot spell; nullopt when the text is too long for one
 // call of WideCharToMultiByte.
 std::optional<std::string> wide_to_code_page(unsigned code_page, std::u16string_view wide);
 
-// One of the system's own non-ASCII literals, written in UTF-8 source,
-// as GBK Text. Callers convert once and keep the result.
+// posix/codepage.cpp, windows/codepage.cpp
+// One of the system's own non-ASCII literals, written in UTF-8 source, as
+// GBK Text. Callers convert once and keep the result.
 Text gbk_literal(std::string_view utf8);
 
 }  // namespace ck::platform

@@ -1,3 +1,8 @@
+// COM on Linux, where there is none to call: the per-thread initialisation
+// count alone, and the count of live objects, so that the layers above pair
+// their calls as on Windows and the tests can check both. The objects
+// themselves are ours (the request object, the regular-expression class,
+// the byte stream).
 #include "platform/com.h"
 
 #include "platform/com_seam.h"

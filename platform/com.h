@@ -17,6 +17,8 @@ namespace ck::platform {
 inline constexpr long S_OK = 0;
 inline constexpr long S_FALSE = 1;
 
+// posix/com.cpp, windows/com.cpp (ComScope and create_object: inline)
+// On Windows CoInitialize answers what the system's does.
 long CoInitialize(void* reserved = nullptr);  // S_OK first time on a thread, S_FALSE after
 void CoUninitialize();
 int com_init_depth();  // this thread's CoInitialize count minus CoUninitialize count

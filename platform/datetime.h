@@ -6,8 +6,11 @@
 // the fraction still counts forwards from midnight (-1.25 is 29 December
 // 1899, 6:00).
 //
-// The user's default locale of this layer is Chinese (PRC): short date
-// "yyyy/M/d", time "H:mm:ss", day and month names, AM/PM and era in GBK.
+// Text comes in GBK. The pictures follow the user's default locale: the
+// system's on Windows; on Linux a Chinese (PRC) locale of our own (short
+// date "yyyy/M/d", time "H:mm:ss"). Where the two answer differently (the
+// default time picture, dates before 1601, a few picture letters, NaN and
+// the year 10000): docs/windows-platform.md.
 //
 // Everything runs on the GUI thread; nothing here is locked.
 #pragma once
@@ -31,6 +34,7 @@ struct SystemTime {
   int second = 0;
 };
 
+// posix/datetime.cpp, windows/datetime.cpp
 // Converts a date-time value, rounded to the nearest second. Fails (false,
 // `out` untouched) outside 1 January 100 .. 31 December 9999 and for NaN.
 bool variant_time_to_system_time(double time, SystemTime* out);
@@ -54,9 +58,11 @@ Text get_date_format(const SystemTime& time, std::optional<std::string_view> pic
 Text get_time_format(const SystemTime& time, std::optional<std::string_view> picture, bool force_24_hour = false,
                      std::size_t buffer_size = DATE_TIME_BUFFER_SIZE);
 
+// datetime.cpp, both builds
 // The system's date-time text: the date part, one blank and the time part,
 // or "" when `time` cannot be converted. Every caller in the program passes
-// `time` alone, which reads like 2026/12/9 18:45:21.
+// `time` alone, which reads like 2026/12/9 18:45:21 (Linux; the
+// locale's own pictures on Windows).
 Text format_date_time(double time, std::optional<std::string_view> date_format = std::nullopt,
                       std::optional<std::string_view> time_format = std::nullopt, bool force_24_hour = false);
 

@@ -1,6 +1,7 @@
 // What the portable path code (files.cpp) asks of each platform's files
 // layer: the plain mapping between GBK path texts and native paths, and the
 // executable's folder. Internal to the platform library.
+// posix/files.cpp, windows/files.cpp
 #pragma once
 
 #include <filesystem>

@@ -12,11 +12,13 @@
 
 namespace ck::platform {
 
+// posix/memory.cpp, windows/memory.cpp
 // Asks the system to back [data, data + size) with large pages where it can.
 // Only for blocks of several megabytes; a hint, with no effect on the
 // contents and nothing to report when the system declines.
 void advise_large_pages(void* data, std::size_t size);
 
+// inline, both builds
 // Reserves room for `capacity` elements in `buffer` (a string or vector) and
 // gives a large reservation the hint above before anything touches it: the
 // contents move into the new room only after the hint.

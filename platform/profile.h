@@ -18,6 +18,7 @@
 
 namespace ck::platform {
 
+// profile.cpp, both builds (over platform/files.h)
 // The value of `key` in `section`, or `default_value` (less its trailing
 // blanks) when the file, the section or the key is missing. The result is cut
 // to fit a buffer of `buffer_size` bytes that also holds the terminating zero,
@@ -32,8 +33,9 @@ Text get_private_profile_string(std::string_view section, std::string_view key, 
 //
 // The file may hold secrets (the account's login cookie), so it is replaced
 // atomically (a crash never leaves it cut short) and is readable and writable
-// by its owner only (0600). Returns false when nothing was written (empty
-// section or key, a file that exists but cannot be read, a failed write).
+// by the user running the program only (FileAccess::owner_only). Returns
+// false when nothing was written (empty section or key, a file that exists
+// but cannot be read, a failed write).
 bool write_private_profile_string(std::string_view section, std::string_view key, std::string_view value,
                                   std::string_view path);
 

@@ -1,3 +1,5 @@
+// WinHttpOpen's proxy and bypass lists for the Linux WinHttp layer and its
+// request object, as pure functions (proxy_list.h).
 #include "platform/proxy_list.h"
 
 #include <algorithm>

@@ -1,15 +1,21 @@
-// The regular-expression class (ProgID "VBScript.RegExp"), backed by PCRE2.
+// The regular-expression class (ProgID "VBScript.RegExp").
 //
-// Case-insensitive by default (Multiline and Global are off); "^" and "$"
-// match at line breaks (CR, LF or CR LF) when Multiline is on; "." never
-// matches CR or LF; FirstIndex counts UTF-16 units of the subject. Strings are
-// COM strings (UTF-16). A failing call returns an empty value and changes
-// nothing. A pattern that needs more than a fixed amount of backtracking at
-// one start position fails as an invalid one would, so no pattern can hang.
+// "^" and "$" match at line breaks (CR, LF or CR LF) when Multiline is on,
+// at the subject's very start and end only when it is off; "." never
+// matches CR or LF; FirstIndex counts UTF-16 units of the subject. Strings
+// are COM strings (UTF-16). A failing call returns an empty value and
+// changes nothing. Multiline and Global start off. IgnoreCase starts on in
+// the Linux build and off in the system's class and our matcher, so every
+// caller sets it.
 //
 // On Windows the system's class does the work; where it cannot be created
 // (VBScript switched off or removed), our own matcher
-// (platform/fallback_regexp.h) takes its place under the same rules.
+// (platform/fallback_regexp.h) takes its place under the same rules. Our
+// engines (the Linux build's and that matcher) give a match up after a
+// bounded amount of work and fail as an invalid pattern would, so no
+// pattern can hang them; the system's class has no such bound. Where the
+// engines differ otherwise (a surrogate pair under ".", case folding beyond
+// ASCII, what an empty match does under Wine): docs/windows-platform.md.
 //
 // Everything runs on the GUI thread; nothing here is locked.
 #pragma once
@@ -24,6 +30,8 @@
 
 namespace ck::platform {
 
+// regexp.cpp, both builds
+// The plain results a match hands out.
 class SubMatches : public ComObject {
  public:
   static constexpr std::string_view kProgId = "VBScript.SubMatches";
@@ -60,6 +68,7 @@ class MatchCollection : public ComObject {
   std::vector<std::shared_ptr<Match>> matches_;
 };
 
+// posix/regexp.cpp, windows/regexp.cpp
 class RegExp : public ComObject {
  public:
   static constexpr std::string_view kProgId = "VBScript.RegExp";
@@ -82,7 +91,8 @@ class RegExp : public ComObject {
   void set_pattern(std::u16string pattern);
   const std::u16string& pattern() const;
 
-  // nullptr when the pattern is invalid or exceeds the backtracking limit.
+  // nullptr when the pattern is invalid or one of our engines gives the
+  // match up (see above).
   std::shared_ptr<MatchCollection> execute(std::u16string_view subject);
   // "$1".."$9", "$&" and "$$" in the replacement; empty optional when the
   // pattern is invalid.

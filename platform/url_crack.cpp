@@ -1,3 +1,5 @@
+// WinHttpCrackUrl's parts for the Linux WinHttp layer, as a pure function
+// (url_crack.h).
 #include "platform/url_crack.h"
 
 #include "platform/ascii.h"

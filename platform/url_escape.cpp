@@ -1,3 +1,5 @@
+// The request target's percent-escaping of the Linux WinHttp layer, as a
+// pure function (url_escape.h).
 #include "platform/url_escape.h"
 
 namespace ck::platform {

@@ -1,5 +1,5 @@
 // UTF-16 at the edges of a layer: WinHttp and COM strings are UTF-16, Bytes
-// carry UTF-16 as little-endian 16-bit units, libcurl wants UTF-8.
+// carry UTF-16 as little-endian 16-bit units, URLs and file names want UTF-8.
 //
 // Everything in platform/ runs on the GUI thread.
 #pragma once

@@ -1,32 +1,21 @@
-// The WinHttp API, as far as the exchanges use it, over libcurl.
+// The WinHttp API, as far as the exchanges use it. The calls, flags and
+// reasons below mean what Windows documents for them; the Windows build hands
+// each call to the system's Winhttp.dll, the Linux build answers with a layer
+// of its own that follows the same documentation.
 //
 // Strings are UTF-16 (char16_t). A failing call returns false or a null
-// handle, changes nothing and leaves its reason in winhttp_last_error().
-// Calls are synchronous: each blocks until its phase is done or its timeout
-// has run out. Everything runs on the GUI thread; nothing here is locked.
-// Tests make a call fail through platform/winhttp_seam.h.
+// handle and leaves its reason in winhttp_last_error(). Calls are
+// synchronous (WINHTTP_FLAG_ASYNC is never passed): each blocks until its
+// phase is done or its timeout has run out. Every call is made on the GUI
+// thread. Tests make a call fail through platform/winhttp_seam.h.
 //
-// What the calls do here:
-// - One session, connection and request handle per exchange; nothing is
-//   shared between requests: no connection reuse, no cookie store, no cache.
-// - The object name's blanks, control characters, non-ASCII characters (as
-//   UTF-8) and the characters " < > \ ^ ` { | } are percent-escaped before
-//   sending; a "%" that starts a "%XX" escape stays, a lone one becomes "%25".
-//   A fragment ("#...") is never sent.
-// - Header text travels in the ANSI code page (GBK), so a caller's GBK bytes
-//   reach the wire unchanged; response headers come back the same way.
-//   A "Proxy-Authorization" line goes to the proxy only (also on CONNECT).
-// - Redirects (301, 302, 303, 307, 308 with a Location) are followed, at most
-//   10, never from HTTPS to HTTP; 301/302 turn a POST into a GET, 303 turns
-//   every method but HEAD into a GET. Server credentials travel only to the
-//   origin they were set for, Cookie lines added to the request only to its
-//   host.
-// - Timeouts: resolve and connect (TLS handshake and proxy tunnel included)
-//   bound those phases; send and receive are idle times, the longest wait for
-//   the next byte to go out or to come in. 0 and -1 mean no limit.
-// - A transfer that breaks off in the body delivers every byte that arrived;
-//   WinHttpQueryDataAvailable then still reports one byte pending, and the
-//   following WinHttpReadData fails with the reason.
+// Where Windows documents an answer of its own, or leaves the choice open,
+// the two builds may answer differently; docs/windows-platform.md ("The
+// exchanges under Wine") lists where, among them a lone "%" in the object
+// name (Windows sends it as it is, the Linux layer as "%25"), WinHttp's own
+// "Connection: Keep-Alive" line, the reason for a malformed header line, and
+// what Wine 8 does otherwise than Windows. What the Linux layer does where
+// the choice is its own is written at the top of posix/winhttp.cpp.
 #pragma once
 
 #include <cstdint>
@@ -148,28 +137,33 @@ struct URL_COMPONENTS {
   DWORD dwExtraInfoLength = 0;
 };
 
+// posix/winhttp.cpp, windows/winhttp.cpp
 bool WinHttpCheckPlatform();
 
 // Each requested part (length not 0) comes back either as a pointer into
 // `url` with its length (when the pointer is null), or copied into the
 // caller's buffer of that many units, zero unit included. A length of 0 for
-// `url` means zero-terminated. Only the schemes http and https are known;
-// `flags` must be 0.
+// `url` means zero-terminated. Callers pass http and https URLs and `flags`
+// 0, the only ones the Linux layer takes (Wine 8 loses the query of
+// "http://host?a=1": docs/windows-platform.md).
 bool WinHttpCrackUrl(const char16_t* url, DWORD url_length, DWORD flags, URL_COMPONENTS* components);
 
 // `proxy_name` for a named proxy: entries separated by ";" or blanks, each
 // "[scheme=]host[:port]"; "http=..." serves plain HTTP only, "https=..." HTTPS
 // only, an entry without "scheme=" both (HTTPS through a CONNECT tunnel).
 // `proxy_bypass`: host names (a leading "*" matches any prefix) and "<local>"
-// for names without a dot.
+// for names without a dot. (Wine 8 reads an "http=" entry as a host name:
+// docs/windows-platform.md.)
 HINTERNET WinHttpOpen(const char16_t* user_agent, DWORD access_type, const char16_t* proxy_name,
                       const char16_t* proxy_bypass, DWORD flags);
 // On a session (for the requests opened after it) or on one request.
 bool WinHttpSetTimeouts(HINTERNET handle, int resolve_ms, int connect_ms, int send_ms, int receive_ms);
 HINTERNET WinHttpConnect(HINTERNET session, const char16_t* server_name, INTERNET_PORT port, DWORD reserved);
-// `version` null, "" or "HTTP/1.1"; `referrer` and `accept_types` null (or
-// empty); `flags` 0 or WINHTTP_FLAG_SECURE. The object name is always
-// escaped (see above). Anything else fails with ERROR_INVALID_PARAMETER.
+// Callers pass `version` null, "" or "HTTP/1.1", `referrer` and
+// `accept_types` null (or empty), `flags` 0 or WINHTTP_FLAG_SECURE; the
+// Linux layer refuses anything else with ERROR_INVALID_PARAMETER. The object
+// name is escaped for the wire; how a lone "%" goes differs
+// (docs/windows-platform.md).
 HINTERNET WinHttpOpenRequest(HINTERNET connect, const char16_t* verb, const char16_t* object_name,
                              const char16_t* version, const char16_t* referrer, const char16_t* const* accept_types,
                              DWORD flags);
@@ -177,10 +171,13 @@ bool WinHttpSetCredentials(HINTERNET request, DWORD auth_targets, DWORD auth_sch
                            const char16_t* password, void* auth_params);
 bool WinHttpSetOption(HINTERNET handle, DWORD option, const void* buffer, DWORD buffer_length);
 // `length` in UTF-16 units, or DWORD(-1) for zero-terminated. Lines are
-// separated by CR LF; empty lines are skipped, and a line without a name
-// and ":", or holding a control character other than the tab (a lone CR or
-// LF included), fails the whole call. `modifiers`: ADD appends each line; REPLACE
-// first removes the lines of that name and adds none when the value is empty.
+// separated by CR LF; empty lines are skipped. `modifiers`: ADD appends each
+// line; REPLACE first removes the lines of that name and adds none when the
+// value is empty. A malformed line fails the whole call: on Windows with
+// ERROR_INVALID_PARAMETER, as documented (Wine 8 accepts it); on Linux,
+// where a control character other than the tab (a lone CR or LF included)
+// also makes a line malformed, with ERROR_WINHTTP_INVALID_HEADER
+// (docs/windows-platform.md).
 bool WinHttpAddRequestHeaders(HINTERNET request, const char16_t* headers, DWORD length, DWORD modifiers);
 bool WinHttpSendRequest(HINTERNET request, const char16_t* headers, DWORD headers_length, const void* optional,
                         DWORD optional_length, DWORD total_length, std::uintptr_t context);
@@ -195,11 +192,12 @@ bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* na
                          DWORD* buffer_length, DWORD* index);
 bool WinHttpCloseHandle(HINTERNET handle);
 
-// Ours, beside the API: the Cookie lines added to `request` go to `host`
+// posix/winhttp.cpp, windows/winhttp.cpp
+// Ours, beside the API. The Cookie lines added to `request` go to `host`
 // (the host it was opened for) only; a followed redirect to another host
-// goes without them. Before WinHttpSendRequest. The Linux layer always does
-// so; Windows carries added headers across redirects, so there a redirect
-// callback removes them, as its documentation advises.
+// goes without them. Before WinHttpSendRequest. Windows carries added
+// headers across redirects, so there a redirect callback removes them, as
+// its documentation advises.
 bool winhttp_keep_cookies_to_host(HINTERNET request, const char16_t* host);
 
 // This thread's reason for the last failing call.

@@ -1,3 +1,11 @@
+// The request object on Linux: an object of ours, built on the WinHttp API
+// layer (platform/winhttp.h), which it opens and closes for each Send: one
+// session, connection and request per exchange, as the API layer does.
+// Besides the interface's rules it refuses what the system's object would
+// take: a second Send after one open, a method or header name that is not a
+// token, unknown certificate flags, a timeout below -1, a proxy list that
+// does not parse.
+// Everything runs on the GUI thread; nothing here is locked.
 #include "platform/winhttp_request.h"
 
 #include <algorithm>

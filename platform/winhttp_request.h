@@ -1,22 +1,28 @@
-// The WinHttp request object (ProgID "WinHttp.WinHttpRequest.5.1"), built on
-// the WinHttp API layer (platform/winhttp.h), which it opens and closes for
-// each Send.
+// The WinHttp request object (ProgID "WinHttp.WinHttpRequest.5.1"): the
+// system's own object on Windows, an object of ours with the same members on
+// Linux.
 //
 // Strings are COM strings (UTF-16). Every call that fails returns false (or
 // an empty optional) and has no effect, as the automation interface reports
 // a failing COM call without a message.
 //
-// How it behaves where the object leaves a choice:
+// How it behaves where the object leaves a choice, on both builds:
 // - A text body travels as UTF-8; a byte body as it is.
 // - A header set again replaces the earlier value (names compare ignoring
 //   ASCII case); an empty value removes the header, so it is not sent.
 // - Without a User-Agent header the object sends its own.
 // - Send is synchronous and reads the whole answer; a Send that fails at any
-//   step (connection, timeout, a body cut short) leaves no response.
+//   step (connection, timeout, a body cut short) leaves no response. Wine 8
+//   takes a body cut short as complete and times out no silent server
+//   (docs/windows-platform.md).
 // - A header value or name holding a control character is refused, as one
 //   holding a line break would let the text add header lines of its own.
+// The system's object takes some values that ours refuses (listed at the top
+// of posix/winhttp_request.cpp). Where Windows or Wine answer otherwise
+// (proxies, the certificate flags, a redirect's cookie, the ceilings),
+// docs/windows-platform.md says how.
 //
-// Everything runs on the GUI thread; nothing here is locked.
+// Every call is made on the GUI thread.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +36,7 @@
 
 namespace ck::platform {
 
+// posix/winhttp_request.cpp, windows/winhttp_request.cpp
 class WinHttpRequest : public ComObject {
  public:
   static constexpr std::string_view kProgId = "WinHttp.WinHttpRequest.5.1";
@@ -50,7 +57,8 @@ class WinHttpRequest : public ComObject {
   // fails and leaves no response. The system's object (Windows) has neither:
   // there the body is measured only once the object holds all of it, and the
   // time is kept by opening the request asynchronously and waiting for the
-  // answer at most that long (whole seconds, rounded up).
+  // answer at most that long (whole seconds, rounded up); see "Ceilings" in
+  // docs/windows-platform.md.
   bool set_ceilings(std::size_t max_body_bytes, long total_ms);
 
   // Only synchronous requests (`async` false); http and https URLs.
@@ -59,10 +67,12 @@ class WinHttpRequest : public ComObject {
   // Milliseconds; 0 or -1 means no limit. Defaults 0, 60000, 30000, 30000.
   bool set_timeouts(long resolve_ms, long connect_ms, long send_ms, long receive_ms);
   // kProxySettingProxy with `server` as WinHttpOpen takes a named proxy
-  // ("host:port" for every scheme, or "http=host:port" ...).
+  // ("host:port" for every scheme, or "http=host:port" ...). Wine 8's object
+  // answers S_OK and goes direct (docs/windows-platform.md).
   bool set_proxy(long setting, std::u16string_view server = {}, std::u16string_view bypass = {});
   // SslErrorIgnoreFlags: a combination of 0x0100, 0x0200, 0x1000 and 0x2000
-  // (default 0). EnableRedirects: 0 or non-zero (default on).
+  // (default 0); Wine 8's object refuses it (docs/windows-platform.md).
+  // EnableRedirects: 0 or non-zero (default on).
   bool set_option(long option, long value);
   std::optional<long> option(long option) const;
   // Between open and send.
@@ -83,9 +93,8 @@ class WinHttpRequest : public ComObject {
   std::optional<std::u16string> status_text() const;
 
  private:
-  // Each platform keeps its own state (the Windows build: the system's
-  // object; the Linux build: the request as set, sent through the WinHttp
-  // layer on Send).
+  // Each build keeps its own state: the system's object on Windows, the
+  // request as set on Linux.
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -107,7 +107,7 @@ Bytes http_request_com(const HttpRequestCom& a) {
 
   auto sent = [&](p::WinHttpRequest& o, bool ok) {
     if (!ok && a.certificate_error && p::is_certificate_error(static_cast<p::DWORD>(o.send_error())))
-      *a.certificate_error = literals::winhttp_error(literals::WinHttpError::kSendRequest);
+      *a.certificate_error = literals::winhttp_error(literals::WinHttpError::send_request);
   };
   if (!a.body_bytes.empty()) {
     const Bytes body(a.body_bytes.begin(), a.body_bytes.end());

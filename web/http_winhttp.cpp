@@ -78,8 +78,8 @@ Text header_block(const HttpRequestWinhttp& a, const Text& cookie) {
 }
 
 enum class Ending {
-  kPumpFirst,  // process pending window messages, then close
-  kAtOnce,     // close without processing messages
+  pump_first,  // process pending window messages, then close
+  at_once,     // close without processing messages
 };
 
 struct Handles {
@@ -144,7 +144,7 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
         *a.certificate_error = literals::winhttp_error(error);
     };
     ending = [&] {
-      if (!p::WinHttpCheckPlatform()) return report(WinHttpError::kNotSupported), Ending::kPumpFirst;
+      if (!p::WinHttpCheckPlatform()) return report(WinHttpError::not_supported), Ending::pump_first;
 
       const std::u16string url = wide(a.url);
       p::URL_COMPONENTS parts{};
@@ -152,7 +152,7 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
       parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength =
           static_cast<p::DWORD>(-1);
       if (!p::WinHttpCrackUrl(url.c_str(), static_cast<p::DWORD>(url.size()), 0, &parts))
-        return report(WinHttpError::kCrackUrl), Ending::kPumpFirst;
+        return report(WinHttpError::crack_url), Ending::pump_first;
       const Text host = narrow({parts.lpszHostName, parts.dwHostNameLength});
       const bool https = parts.nScheme == p::INTERNET_SCHEME_HTTPS;
       const std::u16string_view path(parts.lpszUrlPath, parts.dwUrlPathLength);
@@ -165,46 +165,46 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
       h.session = p::WinHttpOpen(nullptr, a.proxy.empty() ? p::WINHTTP_ACCESS_TYPE_NO_PROXY
                                                           : p::WINHTTP_ACCESS_TYPE_NAMED_PROXY,
                                  proxy_wide.c_str(), nullptr, 0);
-      if (!h.session) return report(WinHttpError::kOpenSession), Ending::kPumpFirst;
+      if (!h.session) return report(WinHttpError::open_session), Ending::pump_first;
 
       int t = a.timeout_seconds > 0 ? std::min(a.timeout_seconds, kMaxTimeoutSeconds) * 1000 : 30000;
       // No one wait may outlast the whole. Between the waits the clock is
       // read again, so a server that sends a byte now and then (which no
       // idle timeout ends) is cut off too.
       if (timed) t = std::min(t, static_cast<int>(total.count()) * 1000);
-      if (!p::WinHttpSetTimeouts(h.session, t, t, t, t)) return report(WinHttpError::kSetTimeouts), Ending::kPumpFirst;
+      if (!p::WinHttpSetTimeouts(h.session, t, t, t, t)) return report(WinHttpError::set_timeouts), Ending::pump_first;
 
       h.connect = p::WinHttpConnect(h.session, wide(host).c_str(), parts.nPort, 0);
-      if (!h.connect) return report(WinHttpError::kConnect), Ending::kPumpFirst;
+      if (!h.connect) return report(WinHttpError::connect), Ending::pump_first;
 
       const std::string_view verb = method_name(a.method);
       h.request = p::WinHttpOpenRequest(h.connect, wide(verb).c_str(), object.c_str(), nullptr, nullptr, nullptr,
                                         https ? p::WINHTTP_FLAG_SECURE : 0);
-      if (!h.request) return report(WinHttpError::kOpenRequest), Ending::kPumpFirst;
+      if (!h.request) return report(WinHttpError::open_request), Ending::pump_first;
 
       if (!a.server_user.empty() && !a.server_password.empty() &&
           !p::WinHttpSetCredentials(h.request, p::WINHTTP_AUTH_TARGET_SERVER, p::WINHTTP_AUTH_SCHEME_BASIC,
                                     wide(a.server_user).c_str(), wide(a.server_password).c_str(), nullptr))
-        return report(WinHttpError::kCredentials), Ending::kAtOnce;
+        return report(WinHttpError::credentials), Ending::at_once;
       if (!a.proxy_user.empty() && !a.proxy_password.empty() &&
           !p::WinHttpSetCredentials(h.request, p::WINHTTP_AUTH_TARGET_PROXY, p::WINHTTP_AUTH_SCHEME_BASIC,
                                     wide(a.proxy_user).c_str(), wide(a.proxy_password).c_str(), nullptr))
-        return report(WinHttpError::kCredentials), Ending::kAtOnce;
+        return report(WinHttpError::credentials), Ending::at_once;
 
       // Set for plain HTTP requests too; certificate errors are ignored only
       // when the caller asks for it.
       if (!set_dword_option(h.request, p::WINHTTP_OPTION_SECURITY_FLAGS,
                             a.ignore_certificate_errors ? kIgnoreCertificateErrors : 0))
-        return report(WinHttpError::kSecurityFlags), Ending::kAtOnce;
+        return report(WinHttpError::security_flags), Ending::at_once;
       // Without a cookie of the caller's, WinHttp adds none of its own. With
       // one, WinHttp's cookie handling stays at its default: the caller's
       // Cookie line goes out as built below.
       const Text cookie = a.cookie ? *a.cookie : Text();
       if (cookie.empty() && !set_dword_option(h.request, p::WINHTTP_OPTION_DISABLE_FEATURE, p::WINHTTP_DISABLE_COOKIES))
-        return report(WinHttpError::kDisableCookies), Ending::kAtOnce;
+        return report(WinHttpError::disable_cookies), Ending::at_once;
       if (a.no_redirect &&
           !set_dword_option(h.request, p::WINHTTP_OPTION_DISABLE_FEATURE, p::WINHTTP_DISABLE_REDIRECTS))
-        return report(WinHttpError::kDisableRedirects), Ending::kAtOnce;
+        return report(WinHttpError::disable_redirects), Ending::at_once;
 
       // An empty block (no defaults, no caller headers, no cookie) needs no call.
       // A block that opens with an empty line (only the cookie, without
@@ -218,15 +218,15 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
       // platforms' own checks differ, and a changed value is of no more use
       // to the server than none.
       if (std::any_of(cookie.begin(), cookie.end(), is_control) || has_control_inside_a_line(lines))
-        return report(WinHttpError::kAddHeaders), Ending::kPumpFirst;
+        return report(WinHttpError::add_headers), Ending::pump_first;
       const std::u16string block = wide(lines);
       if (!block.empty() && !p::WinHttpAddRequestHeaders(h.request, block.c_str(), static_cast<p::DWORD>(block.size()),
                                                          p::WINHTTP_ADDREQ_FLAG_ADD))
-        return report(WinHttpError::kAddHeaders), Ending::kPumpFirst;
+        return report(WinHttpError::add_headers), Ending::pump_first;
 
       // The cookie is the first host's: a redirect elsewhere goes without it.
       if (!p::winhttp_keep_cookies_to_host(h.request, wide(host).c_str()))
-        return report(WinHttpError::kDisableRedirects), Ending::kAtOnce;
+        return report(WinHttpError::disable_redirects), Ending::at_once;
 
       const std::span<const std::uint8_t> body =
           !a.body_bytes.empty() ? a.body_bytes
@@ -234,30 +234,30 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
                                                                 a.body_text.size());
       const auto body_size = static_cast<p::DWORD>(body.size());
       if (!p::WinHttpSendRequest(h.request, nullptr, 0, body.empty() ? nullptr : body.data(), body_size, body_size, 0))
-        return report_network(WinHttpError::kSendRequest), Ending::kPumpFirst;
+        return report_network(WinHttpError::send_request), Ending::pump_first;
       if (!p::WinHttpReceiveResponse(h.request, nullptr) || out_of_time())
-        return report_network(WinHttpError::kReceiveResponse), Ending::kPumpFirst;
+        return report_network(WinHttpError::receive_response), Ending::pump_first;
 
       // Each piece is read into a zero-filled tail of exactly the reported
       // size, so the answer is not copied a second time. The room doubles
       // when it runs out, with the large-page hint for a big body.
       Bytes answer;
       for (;;) {
-        if (out_of_time()) return report(WinHttpError::kReadData), Ending::kPumpFirst;
+        if (out_of_time()) return report(WinHttpError::read_data), Ending::pump_first;
         p::DWORD available = 0;
         if (!p::WinHttpQueryDataAvailable(h.request, &available) || available < 1) break;
         const std::size_t old = answer.size();
         // Checked before the room is made, so an answer past the ceiling
         // never takes more memory than the ceiling and one piece.
         if (a.max_answer_bytes > 0 && available > a.max_answer_bytes - old)
-          return report(WinHttpError::kReadData), Ending::kPumpFirst;
+          return report(WinHttpError::read_data), Ending::pump_first;
         if (old + available > answer.capacity())
           p::reserve_large(answer, std::max(old + available, 2 * answer.capacity()));
         answer.resize(old + available);
         p::DWORD got = 0;
         if (!p::WinHttpReadData(h.request, answer.data() + old, available, &got)) {
           answer.resize(old);
-          report(WinHttpError::kReadData);
+          report(WinHttpError::read_data);
           break;
         }
         answer.resize(old + std::min(got, available));
@@ -269,7 +269,7 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
       p::DWORD length = size;
       if (!p::WinHttpQueryHeaders(h.request, p::WINHTTP_QUERY_RAW_HEADERS_CRLF, nullptr, raw.empty() ? nullptr : raw.data(),
                                   &length, nullptr))
-        return Ending::kPumpFirst;
+        return Ending::pump_first;
       const Text headers = narrow(raw);
       if (a.response_headers) *a.response_headers = headers;
       result = decode_winhttp_response({.response_headers = headers,
@@ -282,9 +282,9 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
                                         .redirect_location = a.redirect_location});
       // The body is handed over rather than copied: nothing reads it after this.
       if (a.response_bytes) *a.response_bytes = std::move(answer);
-      return Ending::kPumpFirst;
+      return Ending::pump_first;
     }();
-    if (ending == Ending::kPumpFirst) p::process_pending_messages();
+    if (ending == Ending::pump_first) p::process_pending_messages();
   }
   return result;
 }

@@ -11,20 +11,20 @@ namespace {
 // No default: -Wswitch names an enumerator left without its text.
 std::string_view utf8_text(WinHttpError error) {
   switch (error) {
-    case WinHttpError::kSecurityFlags: return "忽略错误/证书错误  失败！";
-    case WinHttpError::kNotSupported: return "700 当前系统不支持WinHttp服务!";
-    case WinHttpError::kCrackUrl: return "701 解析URL地址失败!";
-    case WinHttpError::kOpenSession: return "702 创建WinHttp会话失败!";
-    case WinHttpError::kConnect: return "703 创建WinHttp连接失败!";
-    case WinHttpError::kOpenRequest: return "704 创建WinHttp请求失败!";
-    case WinHttpError::kSetTimeouts: return "705 设置超时时间失败!";
-    case WinHttpError::kCredentials: return "707 设置代理凭证失败!";
-    case WinHttpError::kDisableCookies: return "708 禁止自动设置Cookies失败!";
-    case WinHttpError::kDisableRedirects: return "709 重定向设置失败!";
-    case WinHttpError::kAddHeaders: return "710 设置协议头失败!";
-    case WinHttpError::kSendRequest: return "711 发送请求失败!";
-    case WinHttpError::kReceiveResponse: return "712 服务器未响应!";
-    case WinHttpError::kReadData: return "713 读取数据失败!";
+    case WinHttpError::security_flags: return "忽略错误/证书错误  失败！";
+    case WinHttpError::not_supported: return "700 当前系统不支持WinHttp服务!";
+    case WinHttpError::crack_url: return "701 解析URL地址失败!";
+    case WinHttpError::open_session: return "702 创建WinHttp会话失败!";
+    case WinHttpError::connect: return "703 创建WinHttp连接失败!";
+    case WinHttpError::open_request: return "704 创建WinHttp请求失败!";
+    case WinHttpError::set_timeouts: return "705 设置超时时间失败!";
+    case WinHttpError::credentials: return "707 设置代理凭证失败!";
+    case WinHttpError::disable_cookies: return "708 禁止自动设置Cookies失败!";
+    case WinHttpError::disable_redirects: return "709 重定向设置失败!";
+    case WinHttpError::add_headers: return "710 设置协议头失败!";
+    case WinHttpError::send_request: return "711 发送请求失败!";
+    case WinHttpError::receive_response: return "712 服务器未响应!";
+    case WinHttpError::read_data: return "713 读取数据失败!";
   }
   return {};  // a value that names no failure
 }

@@ -9,20 +9,20 @@ namespace ck::literals {
 // enumerator is 0, outside 700..713. There is no 706, and the numbers are
 // not in the order of the steps (705, the timeouts, comes before 703).
 enum class WinHttpError {
-  kSecurityFlags = 0,       // the certificate flags; the only text without a number
-  kNotSupported = 700,      // WinHttp missing on this system
-  kCrackUrl = 701,          // the URL does not parse
-  kOpenSession = 702,
-  kConnect = 703,
-  kOpenRequest = 704,
-  kSetTimeouts = 705,
-  kCredentials = 707,       // server or proxy credentials
-  kDisableCookies = 708,
-  kDisableRedirects = 709,
-  kAddHeaders = 710,
-  kSendRequest = 711,
-  kReceiveResponse = 712,
-  kReadData = 713,
+  security_flags = 0,   // the certificate flags; the only text without a number
+  not_supported = 700,  // WinHttp missing on this system
+  crack_url = 701,      // the URL does not parse
+  open_session = 702,
+  connect = 703,
+  open_request = 704,
+  set_timeouts = 705,
+  credentials = 707,  // server or proxy credentials
+  disable_cookies = 708,
+  disable_redirects = 709,
+  add_headers = 710,
+  send_request = 711,
+  receive_response = 712,
+  read_data = 713,
 };
 
 // The error's text, byte for byte as the user sees it.

@@ -1,3 +1,9 @@
+// Starting with the session on Linux: an XDG autostart desktop entry,
+// $XDG_CONFIG_HOME/autostart/<name>.desktop (~/.config/autostart when the
+// variable is unset or relative). Its Exec line names the program by its
+// absolute path, quoted and escaped as desktop entries want; the entry is
+// written whole (a temporary file renamed over it). The folder's name for
+// the hash is its absolute, canonical UTF-8 path.
 #include "platform/autostart.h"
 
 #include <fcntl.h>

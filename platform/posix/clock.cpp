@@ -1,3 +1,6 @@
+// The local time on Linux: the system clock through localtime_r, so the
+// time zone is the process's (TZ, else /etc/localtime). A leap second stays
+// in its minute.
 #include "platform/clock.h"
 
 #include <chrono>

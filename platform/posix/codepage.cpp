@@ -1,3 +1,8 @@
+// Code pages on Linux: our own conversion over tables. The GBK mapping is
+// glibc's, read from iconv once (it has 0x80 = U+20AC like Windows; the
+// user-defined areas that Windows maps to private-use characters are
+// undefined there); UTF-8 and the rules for invalid input are ours. Flags
+// have no effect (WC_COMPOSITECHECK composes nothing).
 #include "platform/codepage.h"
 
 #include <iconv.h>

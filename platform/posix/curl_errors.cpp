@@ -1,3 +1,5 @@
+// The WinHttp error code of each libcurl failure, for the Linux WinHttp
+// layer (curl_errors.h).
 #include "platform/posix/curl_errors.h"
 
 namespace ck::platform::detail {

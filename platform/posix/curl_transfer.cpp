@@ -1,3 +1,5 @@
+// One exchange of the Linux WinHttp layer, over libcurl's multi interface
+// (curl_transfer.h says which phases it exposes).
 #include "platform/posix/curl_transfer.h"
 
 #include <curl/curl.h>

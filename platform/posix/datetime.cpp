@@ -1,5 +1,8 @@
 // Date-time values and their text on Linux: our own conversion and our own
-// Chinese (PRC) locale, with the behaviour of the Windows functions.
+// Chinese (PRC) locale, with the behaviour of the Windows functions. The
+// locale's short date is "yyyy/M/d" and its time "H:mm:ss"; the day and
+// month names, AM/PM and the era are written in UTF-8 here and given out in
+// GBK.
 #include "platform/datetime.h"
 
 #include <array>

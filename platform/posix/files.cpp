@@ -1,3 +1,15 @@
+// Files on Linux, over POSIX calls. A path text becomes a UTF-8 name (GBK
+// converted at this edge), "\" and "/" separate the names, and a leading
+// "\" is the root, so "\home\me\a.ini" is /home/me/a.ini.
+//
+// A new file of shared access gets 0666 less the umask, an owner-only one
+// 0600, and a replaced file keeps its mode. A replace writes a temporary
+// file beside the target, syncs it, renames it over the target and syncs
+// the folder. A file the process may not write (by its mode or the
+// immutable attribute) is left alone, as Windows leaves a read-only one. A
+// symbolic link is followed to the end of its chain, so the link stays a
+// link. Another program that holds the old file open keeps reading the old
+// contents.
 #include "platform/files.h"
 
 #include <fcntl.h>

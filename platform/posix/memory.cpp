@@ -1,3 +1,6 @@
+// Large pages on Linux: madvise(MADV_HUGEPAGE) over the whole 2 MiB pages
+// inside a block of 4 MiB or more, where the kernel offers transparent huge
+// pages; elsewhere the hint does nothing.
 #include "platform/memory.h"
 
 #include <cstdint>

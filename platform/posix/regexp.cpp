@@ -1,3 +1,10 @@
+// The regular-expression class on Linux, backed by PCRE2 in its 16-bit
+// width, so the subject and FirstIndex stay in UTF-16 units. The engine
+// starts case-insensitive. A pattern that needs more than kMatchLimit steps
+// of backtracking at one start position fails as an invalid one would. UTF
+// mode takes a surrogate pair as one character under "." and folds case
+// beyond ASCII; it refuses \C and a lone surrogate in the pattern, where the
+// system's class on Windows reads units one by one.
 #include "platform/regexp.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16

@@ -1,3 +1,34 @@
+// The WinHttp API on Linux: a layer of our own over libcurl, one easy
+// handle driven through the multi interface per request (curl_transfer.h).
+// Everything runs on the GUI thread; nothing here is locked.
+//
+// Where the documentation leaves the choice to the implementation, this
+// layer does as follows (where Windows answers otherwise:
+// docs/windows-platform.md):
+// - A failing call changes nothing.
+// - One session, connection and request handle per exchange; nothing is
+//   shared between requests: no connection reuse, no cookie store, no cache.
+// - The object name's blanks, control characters, non-ASCII characters (as
+//   UTF-8) and the characters " < > \ ^ ` { | } are percent-escaped before
+//   sending; a "%" that starts a "%XX" escape stays, a lone one becomes "%25".
+//   A fragment ("#...") is never sent.
+// - Header text travels in the ANSI code page (GBK), so a caller's GBK bytes
+//   reach the wire unchanged; response headers come back the same way.
+//   A "Proxy-Authorization" line goes to the proxy only (also on CONNECT).
+// - Redirects (301, 302, 303, 307, 308 with a Location) are followed, at most
+//   10, never from HTTPS to HTTP; 301/302 turn a POST into a GET, 303 turns
+//   every method but HEAD into a GET. Server credentials travel only to the
+//   origin they were set for, Cookie lines added to the request only to its
+//   host (so winhttp_keep_cookies_to_host has nothing left to do).
+// - Timeouts: resolve and connect (TLS handshake and proxy tunnel included)
+//   bound those phases; send and receive are idle times, the longest wait for
+//   the next byte to go out or to come in. 0 and -1 mean no limit.
+// - A transfer that breaks off in the body delivers every byte that arrived;
+//   WinHttpQueryDataAvailable then still reports one byte pending, and the
+//   following WinHttpReadData fails with the reason.
+// - Only what the exchanges pass is taken: WinHttpCrackUrl knows http and
+//   https and wants `flags` 0; WinHttpOpenRequest takes HTTP/1.1, no referrer,
+//   no accept types; anything else fails with ERROR_INVALID_PARAMETER.
 #include "platform/winhttp.h"
 
 #include <curl/curl.h>

@@ -1,3 +1,5 @@
+// The live handles of the Linux WinHttp layer, kept in a set so that a
+// closed or foreign handle is told apart from a live one (winhttp_handles.h).
 #include "platform/posix/winhttp_handles.h"
 
 #include <unordered_set>

@@ -1,3 +1,7 @@
+// Starting with the session on Windows: a value under
+// HKCU\Software\Microsoft\Windows\CurrentVersion\Run holding the quoted full
+// path of the program. The folder's name for the hash is its full path in
+// capitals, as UTF-16, so every spelling of one folder gives one value.
 #include "platform/autostart.h"
 
 #include <windows.h>

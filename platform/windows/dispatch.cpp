@@ -1,3 +1,7 @@
+// Late-bound automation calls for the Windows implementations (dispatch.h):
+// the one place that builds and frees VARIANT, BSTR and SAFEARRAY values.
+// Objects are created in this process only (CLSCTX_INPROC_SERVER), so no
+// server program registered under a class's name gets the request's cookie.
 #include "platform/windows/dispatch.h"
 
 #include <cstring>

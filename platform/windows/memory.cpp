@@ -1,10 +1,10 @@
+// Large pages on Windows: none. Windows hands them out only to a process
+// that holds the privilege to lock memory, which an ordinary user's program
+// does not; the hint has nothing to ask for here.
 #include "platform/memory.h"
 
 namespace ck::platform {
 
-// Windows hands out large pages only to a process that holds the privilege
-// to lock memory, which an ordinary user's program does not; the hint has
-// nothing to ask for here.
 void advise_large_pages(void*, std::size_t) {}
 
 }  // namespace ck::platform

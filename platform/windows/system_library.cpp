@@ -1,3 +1,6 @@
+// A system DLL from the system folder alone (system_library.h): by
+// LOAD_LIBRARY_SEARCH_SYSTEM32, or by its full path in the system folder on
+// a Windows 7 that does not know that flag (no update KB2533623).
 #include "platform/windows/system_library.h"
 
 #include <string>

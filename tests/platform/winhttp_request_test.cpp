@@ -134,9 +134,9 @@ TEST_F(WinHttpRequestTest, HeadersAreSetOnceEachAndBodiesSent) {
 
 TEST_F(WinHttpRequestTest, OptionsTurnCertificateChecksAndRedirectsOff) {
 #ifdef _WIN32
-  HttpServer server(HttpServer::Tls::On);
+  HttpServer server(HttpServer::Tls::on);
 #else
-  HttpServer server(HttpServer::Tls::Untrusted);
+  HttpServer server(HttpServer::Tls::untrusted);
 #endif
   server.on("/r", [](const RecordedRequest&) { return Reply{.status = 302, .headers = {{"Location", "/t"}}, .body = "moved"}; });
   server.on("/t", [](const RecordedRequest&) { return Reply{.body = "target"}; });
@@ -202,7 +202,7 @@ TEST_F(WinHttpRequestTest, AProxyServesEveryScheme) {
   TinyProxy proxy;
   ASSERT_TRUE(proxy.running());
   HttpServer plain;
-  HttpServer secure(HttpServer::Tls::On);
+  HttpServer secure(HttpServer::Tls::on);
   auto request = create_object<WinHttpRequest>();
   ASSERT_TRUE(request->set_proxy(WinHttpRequest::kProxySettingProxy, wide(proxy.address())));
   // (Under Wine the flags are not offered; the prefix trusts the certificate.)

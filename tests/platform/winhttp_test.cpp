@@ -283,10 +283,10 @@ TEST_F(WinHttpTest, HttpsAcceptsASelfSignedCertificateOnlyWithTheIgnoreFlags) {
   // The Windows test prefix trusts the test certificate for the name
   // localhost; named by its address the server's certificate is wrong for
   // the name, one of the errors the flags forgive.
-  HttpServer server(HttpServer::Tls::On);
+  HttpServer server(HttpServer::Tls::on);
   const std::string origin = "https://127.0.0.1:" + std::to_string(server.port());
 #else
-  HttpServer server(HttpServer::Tls::Untrusted);
+  HttpServer server(HttpServer::Tls::untrusted);
   const std::string origin = server.origin();
 #endif
   const Result refused = fetch(origin + "/");
@@ -487,7 +487,7 @@ TEST_F(WinHttpTest, RedirectsAreFollowedByTheirRules) {
 
 TEST_F(WinHttpTest, ARedirectFromHttpsToHttpIsNotFollowed) {
   if (under_wine()) GTEST_SKIP() << "Wine's WinHttp fails the receive with 12156 instead of handing back the 302";
-  HttpServer secure(HttpServer::Tls::On);
+  HttpServer secure(HttpServer::Tls::on);
   HttpServer plain;
   secure.on("/down", [&](const RecordedRequest&) {
     return Reply{.status = 302, .headers = {{"Location", plain.url("/x")}}, .body = "stay"};
@@ -563,7 +563,7 @@ TEST_F(WinHttpTest, ANamedProxyServesItsSchemes) {
   TinyProxy proxy;
   ASSERT_TRUE(proxy.running());
   HttpServer plain;
-  HttpServer secure(HttpServer::Tls::On);
+  HttpServer secure(HttpServer::Tls::on);
   const std::u16string only_http = wide("http=" + proxy.address());
   Result r;
   // Measured under Wine 8: an entry "http=host:port", which the documented
@@ -595,7 +595,7 @@ TEST_F(WinHttpTest, BasicCredentialsGoToTheProxy) {
   TinyProxy proxy("pu", "pp");
   ASSERT_TRUE(proxy.running());
   HttpServer plain;
-  HttpServer secure(HttpServer::Tls::On);
+  HttpServer secure(HttpServer::Tls::on);
   const std::u16string any = wide(proxy.address());
 
   Result r = fetch(plain.url("/a"), {.proxy = any});
@@ -619,7 +619,7 @@ TEST_F(WinHttpTest, BasicCredentialsGoToTheProxy) {
 TEST_F(WinHttpTest, AProxyAuthorizationHeaderGoesToTheProxyOnly) {
   TinyProxy proxy("pu", "pp");
   ASSERT_TRUE(proxy.running());
-  HttpServer secure(HttpServer::Tls::On);
+  HttpServer secure(HttpServer::Tls::on);
   const Result r = fetch(secure.url("/h"), {.headers = u"Proxy-Authorization: Basic cHU6cHA=",
                                              .security_flags = 0x3300,
                                              .proxy = wide(proxy.address())});

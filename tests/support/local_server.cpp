@@ -197,12 +197,12 @@ struct HttpServer::Impl {
   }
 };
 
-HttpServer::HttpServer(Tls tls) : impl_(std::make_unique<Impl>()), tls_(tls != Tls::Off) {
+HttpServer::HttpServer(Tls tls) : impl_(std::make_unique<Impl>()), tls_(tls != Tls::off) {
 #ifdef _WIN32
   impl_->server = std::make_unique<httplib::Server>();
 #else
   if (tls_) {
-    const auto& files = tls == Tls::On ? tls_files() : untrusted_tls_files();
+    const auto& files = tls == Tls::on ? tls_files() : untrusted_tls_files();
     impl_->server =
         std::make_unique<httplib::SSLServer>(files.certificate.c_str(), files.key.c_str());
   } else {
@@ -227,7 +227,7 @@ HttpServer::HttpServer(Tls tls) : impl_(std::make_unique<Impl>()), tls_(tls != T
 #ifdef _WIN32
   if (tls_) {
     impl_->tls_front = std::make_unique<HostService>("TLS " + std::to_string(port_) +
-                                                     (tls == Tls::On ? "" : " 0 untrusted"));
+                                                     (tls == Tls::on ? "" : " 0 untrusted"));
     if (!impl_->tls_front->ok()) {
       ADD_FAILURE() << "no TLS front from the Linux side (run under scripts/wine-run.sh)";
       return;

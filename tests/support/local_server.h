@@ -74,10 +74,10 @@ const TlsFiles& untrusted_tls_files();
 // cpp-httplib server. Every path answers 200 "ok" unless a handler is set.
 class HttpServer {
  public:
-  // On: a certificate the build trusts; Untrusted: one that does not check
+  // on: a certificate the build trusts; untrusted: one that does not check
   // out (an unknown authority).
-  enum class Tls { Off, On, Untrusted };
-  explicit HttpServer(Tls tls = Tls::Off);
+  enum class Tls { off, on, untrusted };
+  explicit HttpServer(Tls tls = Tls::off);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;

@@ -146,7 +146,7 @@ TEST_F(HttpComTest, TheCookieMattersWhenSuppliedEvenEmpty) {
 }
 
 TEST_F(HttpComTest, BodiesTimeoutsRedirectsAndHttps) {
-  HttpServer server(HttpServer::Tls::On);
+  HttpServer server(HttpServer::Tls::on);
   server.on("/r", [](const RecordedRequest&) { return Reply{.status = 302, .headers = {{"Location", "/t"}}, .body = "moved"}; });
   server.on("/t", [](const RecordedRequest&) { return Reply{.body = "target"}; });
   int status = 0;
@@ -186,7 +186,7 @@ TEST_F(HttpComTest, BodiesTimeoutsRedirectsAndHttps) {
 // A certificate that does not check out fails Send before anything reaches
 // the server; the exchange names it apart from other failures of Send.
 TEST_F(HttpComTest, AnUntrustedCertificateFailsTheSendUnlessIgnored) {
-  HttpServer untrusted(HttpServer::Tls::Untrusted);
+  HttpServer untrusted(HttpServer::Tls::untrusted);
   Text cookie = "secret=1";
   Text certificate_error;
   int status = -1;
@@ -226,7 +226,7 @@ TEST_F(HttpComTest, ProxyWithBasicCredentials) {
   TinyProxy proxy("pu", "pp");
   ASSERT_TRUE(proxy.running());
   HttpServer plain;
-  HttpServer secure(HttpServer::Tls::On);
+  HttpServer secure(HttpServer::Tls::on);
   int status = 0;
 
   http_request_com({.url = plain.url("/a"), .status_code = &status, .proxy = proxy.address()});

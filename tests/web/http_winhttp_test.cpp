@@ -174,7 +174,7 @@ TEST_F(HttpWinhttpTest, BodiesAsTextOrBytesAndHead) {
 }
 
 TEST_F(HttpWinhttpTest, HttpsWithATrustedCertificateAndBasicAuthentication) {
-  HttpServer server(HttpServer::Tls::On);
+  HttpServer server(HttpServer::Tls::on);
   Text status;
   const Text page = http_request_winhttp(
       {.url = server.url("/s"), .server_user = "user", .server_password = gbk("密码"), .status_text = &status});
@@ -194,7 +194,7 @@ TEST_F(HttpWinhttpTest, HttpsWithATrustedCertificateAndBasicAuthentication) {
 // before anything reaches the server, and is named apart from other
 // failures of that step. The caller may bring the ignore flags back.
 TEST_F(HttpWinhttpTest, AnUntrustedCertificateFailsTheSendUnlessIgnored) {
-  HttpServer untrusted(HttpServer::Tls::Untrusted);
+  HttpServer untrusted(HttpServer::Tls::untrusted);
   const Text sent_nowhere = gbk("711 发送请求失败!");
   Text cookie = "secret=1";
   Text status, certificate_error;
@@ -335,7 +335,7 @@ TEST_F(HttpWinhttpTest, AProxyCarriesHttpAndTunnelsHttps) {
   TinyProxy proxy;
   ASSERT_TRUE(proxy.running());
   HttpServer plain;
-  HttpServer secure(HttpServer::Tls::On);
+  HttpServer secure(HttpServer::Tls::on);
   EXPECT_EQ(http_request_winhttp({.url = secure.url("/b"), .proxy = proxy.address()}), "ok");
   const std::string tunnel = "CONNECT " + secure.host() + ":" + std::to_string(secure.port()) + " HTTP/1.1";
   // A plain HTTP URL names its proxy as "http=host:port", an entry the
@@ -354,7 +354,7 @@ TEST_F(HttpWinhttpTest, ProxyCredentials) {
   TinyProxy proxy("pu", "pp");
   ASSERT_TRUE(proxy.running());
   HttpServer plain;
-  HttpServer secure(HttpServer::Tls::On);
+  HttpServer secure(HttpServer::Tls::on);
   Text status;
   http_request_winhttp({.url = secure.url("/a"), .proxy = proxy.address(), .status_text = &status});
   EXPECT_EQ(hex(status), hex(gbk("711 发送请求失败!")));
