@@ -1,4 +1,4 @@
-#include "platform/url_crack.h"
+#include "platform/posix/url_crack.h"
 
 #include "platform/ascii.h"
 #include "platform/utf16.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/proxy_list.h"
-#include "platform/url_crack.h"
-#include "platform/url_escape.h"
+#include "platform/posix/proxy_list.h"
+#include "platform/posix/url_crack.h"
+#include "platform/posix/url_escape.h"
 #include "platform/utf16.h"
 #include "platform/winhttp.h"
 #include "tests/support/support.h"

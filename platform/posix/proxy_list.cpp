@@ -1,4 +1,4 @@
-#include "platform/proxy_list.h"
+#include "platform/posix/proxy_list.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/url_escape.h"
+#include "platform/posix/url_escape.h"
 
 namespace ck::platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "platform/ascii.h"
-#include "platform/proxy_list.h"
+#include "platform/posix/proxy_list.h"
 #include "platform/utf16.h"
 #include "platform/winhttp.h"
 
