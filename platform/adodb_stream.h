@@ -1,6 +1,6 @@
 // The byte-stream charset object (ProgID "Adodb.Stream"), our own on both
 // platforms: the system's class answers no member names under Wine. The
-// charsets convert per platform (platform/charset_codec.h).
+// charsets convert per platform (platform/charset_native.h).
 //
 // A stream holds bytes. In binary mode (type 1) it reads and writes bytes; in
 // text mode (type 2) it reads and writes text through its charset. Every call

@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-namespace ck::platform {
+namespace ck::platform::native {
 
 std::optional<std::u16string> decode_code_page(unsigned code_page, std::string_view bytes);
 std::optional<std::string> encode_code_page(unsigned code_page, std::u16string_view text);
 
-}  // namespace ck::platform
+}  // namespace ck::platform::native

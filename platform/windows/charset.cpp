@@ -1,7 +1,7 @@
 // The byte-stream object's code pages on Windows: the platform's code-page
 // functions, with GBK and UTF-8 through our code-page layer (which keeps the
 // replacement rules of platform/codepage.h).
-#include "platform/charset_codec.h"
+#include "platform/charset_native.h"
 
 #include <windows.h>
 
@@ -46,6 +46,8 @@ bool platform_encode(UINT cp, std::u16string_view text, std::string* out) {
 }
 
 }  // namespace
+
+namespace native {
 
 std::optional<std::u16string> decode_code_page(unsigned code_page, std::string_view bytes) {
   if (bytes.empty()) return std::u16string();
@@ -100,4 +102,5 @@ std::optional<std::string> encode_code_page(unsigned code_page, std::u16string_v
   return out;
 }
 
+}  // namespace native
 }  // namespace ck::platform

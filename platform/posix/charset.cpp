@@ -1,6 +1,6 @@
 // The byte-stream object's code pages on Linux: GBK and UTF-8 through our
 // code-page layer, the others through iconv.
-#include "platform/charset_codec.h"
+#include "platform/charset_native.h"
 
 #include <iconv.h>
 
@@ -84,6 +84,8 @@ bool is_low(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 }  // namespace
 
+namespace native {
+
 std::optional<std::u16string> decode_code_page(unsigned code_page, std::string_view bytes) {
   if (bytes.empty()) return std::u16string();
   if (code_page == CP_UTF8) return utf8_to_wide(bytes);
@@ -126,4 +128,5 @@ std::optional<std::string> encode_code_page(unsigned code_page, std::u16string_v
   return out;
 }
 
+}  // namespace native
 }  // namespace ck::platform
