@@ -28,7 +28,7 @@ std::filesystem::path native_path(std::string_view path_text);
 Text path_text(const std::filesystem::path& path);
 
 // The directory of the program's executable as a GBK path text, without a
-// trailing backslash (a test may set it: platform/files_seam.h).
+// trailing backslash (a test may set it: platform/seams/files_seam.h).
 Text program_directory();
 
 // The whole file; a missing or unreadable file reads as empty.

@@ -4,7 +4,7 @@
 // handle, changes nothing and leaves its reason in winhttp_last_error().
 // Calls are synchronous: each blocks until its phase is done or its timeout
 // has run out. Everything runs on the GUI thread; nothing here is locked.
-// Tests make a call fail through platform/winhttp_seam.h.
+// Tests make a call fail through platform/seams/winhttp_seam.h.
 //
 // What the calls do here:
 // - One session, connection and request handle per exchange; nothing is

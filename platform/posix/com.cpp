@@ -1,6 +1,6 @@
 #include "platform/com.h"
 
-#include "platform/com_seam.h"
+#include "platform/seams/com_seam.h"
 
 namespace ck::platform {
 namespace {

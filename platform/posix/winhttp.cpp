@@ -17,8 +17,8 @@
 #include "platform/posix/url_crack.h"
 #include "platform/posix/url_escape.h"
 #include "platform/posix/winhttp_handles.h"
+#include "platform/seams/winhttp_seam.h"
 #include "platform/utf16.h"
-#include "platform/winhttp_seam.h"
 
 namespace ck::platform {
 

@@ -21,7 +21,7 @@
 #include "app/qt/main_window.h"
 #include "platform/autostart.h"
 #include "platform/files.h"
-#include "platform/files_seam.h"
+#include "platform/seams/files_seam.h"
 #include "tests/app/qt_app.h"
 #include "tests/support/support.h"
 

@@ -18,10 +18,10 @@
 
 #include "app/qt/main_window.h"
 #include "platform/clock.h"
-#include "platform/clock_seam.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
-#include "platform/files_seam.h"
+#include "platform/seams/clock_seam.h"
+#include "platform/seams/files_seam.h"
 #include "tests/app/qt_app.h"
 #include "tests/support/support.h"
 

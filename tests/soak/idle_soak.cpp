@@ -19,8 +19,8 @@
 
 #include "app/qt/main_window.h"
 #include "platform/files.h"
-#include "platform/files_seam.h"
 #include "platform/gui/qt_message_pump.h"
+#include "platform/seams/files_seam.h"
 #include "tests/support/support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/clock_seam.h"
+#include "platform/seams/clock_seam.h"
 
 namespace ck::platform {
 namespace {

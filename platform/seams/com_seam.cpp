@@ -1,4 +1,4 @@
-#include "platform/com_seam.h"
+#include "platform/seams/com_seam.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "platform/winhttp_seam.h"
+#include "platform/seams/winhttp_seam.h"
 
 #include <algorithm>
 #include <vector>

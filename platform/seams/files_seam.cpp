@@ -1,4 +1,4 @@
-#include "platform/files_seam.h"
+#include "platform/seams/files_seam.h"
 
 #include "platform/files.h"
 
