@@ -10,7 +10,7 @@
 #include "app/qt/main_window.h"
 #include "app/qt/single_copy.h"
 #include "platform/files.h"
-#include "platform/gui/qt_message_pump.h"
+#include "platform/qt/message_pump.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
 
   quit_on_signals(application);
   // The web layer yields to the window through this pump during a run.
-  ck::platform::gui::install_qt_message_pump();
+  ck::platform::qt::install_qt_message_pump();
   ck::MainWindow window;
   single_copy.set_window(&window);
   window.show();

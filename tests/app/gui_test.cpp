@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gui/qt_message_pump.h"
-#include "platform/gui/qt_text.h"
-#include "platform/gui/second_timer.h"
+#include "platform/qt/message_pump.h"
+#include "platform/qt/text.h"
+#include "platform/qt/second_timer.h"
 #include "platform/message_pump.h"
 #include "tests/app/qt_app.h"
 #include "tests/support/support.h"
 
-namespace ck::platform::gui {
+namespace ck::platform::qt {
 namespace {
 
 using ck::testing::gbk;
@@ -105,4 +105,4 @@ TEST(SecondTimer, TicksOnceInEverySecondClearOfItsBoundaries) {
 }
 
 }  // namespace
-}  // namespace ck::platform::gui
+}  // namespace ck::platform::qt

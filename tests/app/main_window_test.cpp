@@ -23,7 +23,7 @@
 #include "platform/com.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
-#include "platform/gui/qt_message_pump.h"
+#include "platform/qt/message_pump.h"
 #include "platform/message_pump.h"
 #include "platform/profile.h"
 #include "platform/seams/clock_seam.h"
@@ -353,7 +353,7 @@ TEST_F(MainWindowTest, AWindowClosedDuringARunGoesOnceTheRunHasReturned) {
   if (std::string reason = ck::testing::fake_service_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
   ck::testing::FakeService service;
   ASSERT_TRUE(service.running()) << service.failure_reason();
-  platform::gui::install_qt_message_pump();
+  platform::qt::install_qt_message_pump();
   platform::ScopedFakeClock clock(date_of(2026, 12, 11, 8, 30, 5));
   for (const bool show_again : {false, true}) {
     SCOPED_TRACE(show_again ? "shown again during the run" : "closed");

@@ -20,8 +20,8 @@
 #include "platform/profile.h"
 #include "platform/seams/clock_seam.h"
 #include "platform/seams/files_seam.h"
-#include "platform/win32gui/second_timer.h"
-#include "platform/win32gui/win32_message_pump.h"
+#include "platform/win32/second_timer.h"
+#include "platform/win32/message_pump.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/native_file.h"
 #include "tests/support/support.h"
@@ -385,7 +385,7 @@ TEST_F(Win32WindowTest, AWindowClosedDuringARunGoesOnceTheRunHasReturned) {
   if (std::string reason = ck::testing::fake_service_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
   ck::testing::FakeService service;
   ASSERT_TRUE(service.running()) << service.failure_reason();
-  platform::win32gui::install_win32_message_pump();
+  platform::win32::install_win32_message_pump();
   platform::ScopedFakeClock clock(
       platform::system_time_to_variant_time({.year = 2026, .month = 12, .day = 11, .hour = 8, .minute = 30, .second = 5})
           .value());
@@ -675,7 +675,7 @@ TEST(Win32SecondTimer, AimsAtTheMiddleOfTheNextUnseenSecond) {
       {12499, 12, 1001}, {12900, 12, 600}, {12100, 20, 9400}, {-1500, -3, 1000},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(platform::win32gui::SecondTimer::delay_to_next_tick(c.now_ms, c.last_second), c.delay)
+    EXPECT_EQ(platform::win32::SecondTimer::delay_to_next_tick(c.now_ms, c.last_second), c.delay)
         << c.now_ms << " after second " << c.last_second;
 }
 
@@ -686,7 +686,7 @@ TEST(Win32MessagePump, PendingMessagesRunWhenTheWebLayerYields) {
   ::Sleep(50);
   platform::process_pending_messages();  // the no-op pump until the window installs the real one
   EXPECT_FALSE(delivered);
-  platform::win32gui::install_win32_message_pump();
+  platform::win32::install_win32_message_pump();
   const std::uint64_t calls = platform::pending_message_calls();
   platform::process_pending_messages();
   EXPECT_EQ(platform::pending_message_calls(), calls + 1);

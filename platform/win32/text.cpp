@@ -1,8 +1,8 @@
-#include "platform/win32gui/win32_text.h"
+#include "platform/win32/text.h"
 
 #include <climits>
 
-namespace ck::platform::win32gui {
+namespace ck::platform::win32 {
 namespace {
 constexpr UINT GBK = 936;
 }
@@ -38,4 +38,4 @@ Text window_text(HWND window) {
 
 void set_window_text(HWND window, std::string_view text) { ::SetWindowTextW(window, wide_of(text).c_str()); }
 
-}  // namespace ck::platform::win32gui
+}  // namespace ck::platform::win32

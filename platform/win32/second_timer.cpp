@@ -1,8 +1,8 @@
-#include "platform/win32gui/second_timer.h"
+#include "platform/win32/second_timer.h"
 
 #include <algorithm>
 
-namespace ck::platform::win32gui {
+namespace ck::platform::win32 {
 namespace {
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
@@ -49,4 +49,4 @@ bool SecondTimer::on_tick() {
   return true;
 }
 
-}  // namespace ck::platform::win32gui
+}  // namespace ck::platform::win32

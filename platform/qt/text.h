@@ -8,10 +8,10 @@
 
 #include "platform/types.h"
 
-namespace ck::platform::gui {
+namespace ck::platform::qt {
 
 QString qstring_of(std::string_view text);
 // A character GBK cannot hold (typed or pasted by the user) becomes "?".
 Text text_of(const QString& text);
 
-}  // namespace ck::platform::gui
+}  // namespace ck::platform::qt

@@ -11,7 +11,7 @@
 
 #include "platform/types.h"
 
-namespace ck::platform::win32gui {
+namespace ck::platform::win32 {
 
 std::wstring wide_of(std::string_view text);
 // A character GBK cannot hold (typed or pasted by the user) becomes "?".
@@ -21,4 +21,4 @@ Text text_of(std::wstring_view text);
 Text window_text(HWND window);
 void set_window_text(HWND window, std::string_view text);
 
-}  // namespace ck::platform::win32gui
+}  // namespace ck::platform::win32

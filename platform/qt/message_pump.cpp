@@ -1,10 +1,10 @@
-#include "platform/gui/qt_message_pump.h"
+#include "platform/qt/message_pump.h"
 
 #include <QCoreApplication>
 
 #include "platform/message_pump.h"
 
-namespace ck::platform::gui {
+namespace ck::platform::qt {
 namespace {
 
 void pump() {
@@ -15,4 +15,4 @@ void pump() {
 
 void install_qt_message_pump() { install_message_pump(&pump); }
 
-}  // namespace ck::platform::gui
+}  // namespace ck::platform::qt

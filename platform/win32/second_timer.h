@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace ck::platform::win32gui {
+namespace ck::platform::win32 {
 
 class SecondTimer {
  public:
@@ -41,4 +41,4 @@ class SecondTimer {
   std::int64_t last_second_ = 0;
 };
 
-}  // namespace ck::platform::win32gui
+}  // namespace ck::platform::win32

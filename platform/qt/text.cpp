@@ -1,8 +1,8 @@
-#include "platform/gui/qt_text.h"
+#include "platform/qt/text.h"
 
 #include "platform/codepage.h"
 
-namespace ck::platform::gui {
+namespace ck::platform::qt {
 
 QString qstring_of(std::string_view text) {
   const std::u16string wide = ansi_to_wide(text);
@@ -14,4 +14,4 @@ Text text_of(const QString& text) {
                                           static_cast<std::size_t>(text.size())));
 }
 
-}  // namespace ck::platform::gui
+}  // namespace ck::platform::qt

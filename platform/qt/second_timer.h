@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace ck::platform::gui {
+namespace ck::platform::qt {
 
 class SecondTimer : public QObject {
  public:
@@ -45,4 +45,4 @@ class SecondTimer : public QObject {
   std::int64_t last_second_ = 0;  // the wall-clock second of the last tick
 };
 
-}  // namespace ck::platform::gui
+}  // namespace ck::platform::qt

@@ -1,10 +1,10 @@
-#include "platform/win32gui/win32_message_pump.h"
+#include "platform/win32/message_pump.h"
 
 #include <windows.h>
 
 #include "platform/message_pump.h"
 
-namespace ck::platform::win32gui {
+namespace ck::platform::win32 {
 namespace {
 
 void pump() {
@@ -23,4 +23,4 @@ void pump() {
 
 void install_win32_message_pump() { install_message_pump(&pump); }
 
-}  // namespace ck::platform::win32gui
+}  // namespace ck::platform::win32

@@ -1,9 +1,9 @@
-#include "platform/gui/second_timer.h"
+#include "platform/qt/second_timer.h"
 
 #include <algorithm>
 #include <chrono>
 
-namespace ck::platform::gui {
+namespace ck::platform::qt {
 namespace {
 
 constexpr std::int64_t kMiddle = 500;
@@ -51,4 +51,4 @@ void SecondTimer::tick() {
   if (handler_) handler_();
 }
 
-}  // namespace ck::platform::gui
+}  // namespace ck::platform::qt
