@@ -11,7 +11,7 @@
 #include "platform/qt/text.h"
 #include "platform/qt/second_timer.h"
 #include "platform/message_pump.h"
-#include "tests/app/qt_app.h"
+#include "tests/app/qt/qt_app.h"
 #include "tests/support/support.h"
 
 namespace ck::platform::qt {

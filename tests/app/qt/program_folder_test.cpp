@@ -25,7 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "app/qt/single_copy.h"
-#include "tests/app/qt_app.h"
+#include "tests/app/qt/qt_app.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/program_run.h"
 #include "tests/support/support.h"

@@ -22,7 +22,7 @@
 #include "platform/files.h"
 #include "platform/seams/clock_seam.h"
 #include "platform/seams/files_seam.h"
-#include "tests/app/qt_app.h"
+#include "tests/app/qt/qt_app.h"
 #include "tests/support/support.h"
 
 // Widget texts print as UTF-8 in a failure message.

@@ -1,4 +1,4 @@
-#include "tests/app/qt_app.h"
+#include "tests/app/qt/qt_app.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -28,7 +28,7 @@
 #include "platform/profile.h"
 #include "platform/seams/clock_seam.h"
 #include "platform/seams/files_seam.h"
-#include "tests/app/qt_app.h"
+#include "tests/app/qt/qt_app.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/native_file.h"
 #include "tests/support/support.h"

@@ -22,7 +22,7 @@
 #include "platform/autostart.h"
 #include "platform/files.h"
 #include "platform/seams/files_seam.h"
-#include "tests/app/qt_app.h"
+#include "tests/app/qt/qt_app.h"
 #include "tests/support/support.h"
 
 namespace ck {
