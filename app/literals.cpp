@@ -6,7 +6,7 @@
 #include "platform/literal.h"
 
 namespace ck::literals {
-CK_LITERAL(product_title, "会员每日签到")
+CK_LITERAL(product_title, CK_PRODUCT_TITLE)  // the top CMakeLists.txt
 CK_LITERAL(settings_file_name, "\\软件配置.ini")
 CK_LITERAL(cookie_section, "【CK】")
 CK_LITERAL(cookie_key, "CK")

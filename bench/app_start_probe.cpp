@@ -10,7 +10,7 @@
 #include <ctime>
 
 #include "app/qt/main_window.h"
-#include "platform/gui/qt_message_pump.h"
+#include "platform/qt/message_pump.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class FirstFrame : public QObject {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  ck::platform::gui::install_qt_message_pump();
+  ck::platform::qt::install_qt_message_pump();
   ck::MainWindow window;
   FirstFrame first_frame;
   window.installEventFilter(&first_frame);

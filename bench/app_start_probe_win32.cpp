@@ -10,7 +10,7 @@
 
 #include "app/win32/main_window.h"
 #include "first_frame_win32.h"
-#include "platform/win32gui/win32_message_pump.h"
+#include "platform/win32/message_pump.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
   // The reference: Wine's own start of a process, up to its WinMain.
@@ -19,7 +19,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
     return 0;
   }
   ::SetProcessDPIAware();
-  ck::platform::win32gui::install_win32_message_pump();
+  ck::platform::win32::install_win32_message_pump();
   ck::MainWindow window;
   if (!window.handle()) return 1;
   window.show(SW_SHOWNORMAL);

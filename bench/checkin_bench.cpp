@@ -19,7 +19,7 @@
 #include "checkin/host.h"
 #include "checkin/refresh.h"
 #include "platform/files.h"
-#include "platform/files_seam.h"
+#include "platform/seams/files_seam.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/support.h"
 

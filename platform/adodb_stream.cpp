@@ -4,7 +4,7 @@
 #include <array>
 
 #include "platform/ascii.h"
-#include "platform/charset_codec.h"
+#include "platform/charset_native.h"
 #include "platform/memory.h"
 
 namespace ck::platform {
@@ -76,13 +76,13 @@ std::string to_utf16_bytes(std::u16string_view text, bool big_endian) {
 
 std::optional<std::u16string> decode(const Charset& cs, std::string_view bytes) {
   if (bytes.empty()) return std::u16string();
-  if (cs.kind == Kind::code_page) return decode_code_page(cs.code_page, bytes);
+  if (cs.kind == Kind::code_page) return native::decode_code_page(cs.code_page, bytes);
   return from_utf16_bytes(bytes, cs.kind == Kind::utf16be);
 }
 
 std::optional<std::string> encode(const Charset& cs, std::u16string_view text) {
   if (text.empty()) return std::string();
-  if (cs.kind == Kind::code_page) return encode_code_page(cs.code_page, text);
+  if (cs.kind == Kind::code_page) return native::encode_code_page(cs.code_page, text);
   return to_utf16_bytes(text, cs.kind == Kind::utf16be);
 }
 

@@ -1,7 +1,7 @@
 // The byte-stream charset object (ProgID "Adodb.Stream"), our own on both
 // platforms: the system's class answers no member names under Wine. The
 // object is adodb_stream.cpp (both builds); the charsets convert per build
-// (platform/charset_codec.h); text in one that the system lacks cannot be
+// (platform/charset_native.h); text in one that the system lacks cannot be
 // read or written (Wine 8 has no GB18030: docs/windows-platform.md).
 //
 // A stream holds bytes. In binary mode (type 1) it reads and writes bytes; in

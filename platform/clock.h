@@ -3,7 +3,7 @@
 // Like the system's local time it counts whole seconds: the milliseconds are
 // dropped, so the time read anywhere within one wall-clock second is the
 // same value. Tests install a fake clock for their duration
-// (platform/clock_seam.h). Everything runs on the GUI thread.
+// (platform/seams/clock_seam.h). Everything runs on the GUI thread.
 #pragma once
 
 namespace ck::platform {

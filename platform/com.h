@@ -3,7 +3,7 @@
 // CoInitialize/CoUninitialize keep a per-thread count that tests read to prove
 // the pairs balance. Objects are created by ProgID through one factory; a test
 // can make the creation of a ProgID fail for its own duration
-// (platform/com_seam.h), which is the only way to reach the "cannot be
+// (platform/seams/com_seam.h), which is the only way to reach the "cannot be
 // created" paths. Like the real thing, creation fails on a thread that has
 // not initialised COM. Everything runs on the GUI thread; nothing is locked.
 #pragma once

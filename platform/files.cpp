@@ -4,7 +4,7 @@
 #include "platform/files.h"
 
 #include "platform/files_native.h"
-#include "platform/files_seam.h"
+#include "platform/seams/files_seam.h"
 
 namespace ck::platform {
 namespace {

@@ -33,7 +33,7 @@ std::filesystem::path native_path(std::string_view path_text);
 Text path_text(const std::filesystem::path& path);
 
 // The directory of the program's executable as a GBK path text, without a
-// trailing backslash (a test may set it: platform/files_seam.h).
+// trailing backslash (a test may set it: platform/seams/files_seam.h).
 Text program_directory();
 // The same folder as the file system names it; empty when it cannot be told
 // (never a stand-in such as the current directory).

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace ck::platform {
 
@@ -31,5 +32,11 @@ void reserve_large(Buffer& buffer, std::size_t capacity) {
   grown.insert(grown.end(), buffer.begin(), buffer.end());
   buffer.swap(grown);
 }
+
+// Where `needle` first occurs in `hay`, byte for byte (std::string_view::npos
+// when nowhere; an empty needle is at 0). As string_view::find, but through
+// the C library's memmem where it has one, which is several times faster on
+// bodies of megabytes.
+std::size_t find_bytes(std::string_view hay, std::string_view needle);
 
 }  // namespace ck::platform

@@ -1,6 +1,7 @@
-// The replacement text of a regular-expression match, written once for our
-// engines (PCRE2 on Linux, our own matcher where "VBScript.RegExp" is
-// missing); the system class expands its replacements itself, the same way.
+// The replacement text of a regular-expression match, written once for the
+// engines whose replacing is ours (posix/regexp.cpp, and fallback_regexp.cpp
+// where "VBScript.RegExp" is missing); the system class expands its
+// replacements itself, the same way.
 //
 // Portable; everything runs on the GUI thread.
 #pragma once

@@ -7,7 +7,7 @@
 // handle and leaves its reason in winhttp_last_error(). Calls are
 // synchronous (WINHTTP_FLAG_ASYNC is never passed): each blocks until its
 // phase is done or its timeout has run out. Every call is made on the GUI
-// thread. Tests make a call fail through platform/winhttp_seam.h.
+// thread. Tests make a call fail through platform/seams/winhttp_seam.h.
 //
 // Where Windows documents an answer of its own, or leaves the choice open,
 // the two builds may answer differently; docs/windows-platform.md ("The

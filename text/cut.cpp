@@ -6,21 +6,11 @@
 #include <string>
 
 #include "platform/ascii.h"
+#include "platform/memory.h"
 #include "text/literals.h"
 
 namespace ck {
 namespace {
-
-// The first copy of `needle` in `hay`, or null. memmem is a GNU extension
-// that the Windows C library lacks.
-const char* find_bytes(const char* hay, std::size_t n, const char* needle, std::size_t m) {
-#ifdef _WIN32
-  const auto at = std::string_view(hay, n).find(std::string_view(needle, m));
-  return at == std::string_view::npos ? nullptr : hay + at;
-#else
-  return static_cast<const char*>(memmem(hay, n, needle, m));
-#endif
-}
 
 using Size = std::size_t;
 constexpr Size npos = std::string_view::npos;
@@ -38,7 +28,7 @@ bool equal_at(std::string_view hay, Size at, std::string_view needle, bool ignor
 // byte of 0x80 or above) from a start, finding successive matches.
 //
 // Walking byte by byte is too slow for bodies of megabytes, so the exact
-// search jumps to the next byte-exact occurrence with memmem and then decides
+// search jumps to the next byte-exact occurrence (find_bytes) and then decides
 // whether the walk would stand there. That depends only on the bytes since
 // the last place the walk is known to stand (`known_`): the position after
 // any byte below 0x80 is always a stop (the byte is either stepped over as
@@ -65,9 +55,9 @@ class Walker {
       return npos;
     }
     while (from + m <= n) {
-      const char* hit = find_bytes(hay_.data() + from, n - from, needle_.data(), m);
-      if (!hit) return npos;
-      const Size c = static_cast<Size>(hit - hay_.data());
+      const Size at = platform::find_bytes(hay_.substr(from), needle_);
+      if (at == npos) return npos;
+      const Size c = from + at;
       Size j = c;
       while (j > known_ && high(static_cast<unsigned char>(hay_[j - 1]))) --j;
       const bool stop = (c - j) % 2 == 0;

@@ -6,7 +6,7 @@
 
 #include "app/literals.h"
 #include "app/window_behaviour.h"
-#include "platform/gui/qt_text.h"
+#include "platform/qt/text.h"
 
 namespace ck {
 
@@ -17,7 +17,7 @@ void attach_autostart_menu(QWidget* status_bar, WindowBehaviour& behaviour) {
                      auto* menu = new QMenu(status_bar);
                      menu->setObjectName(QStringLiteral("autostart_menu"));
                      menu->setAttribute(Qt::WA_DeleteOnClose);
-                     QAction* item = menu->addAction(platform::gui::qstring_of(literals::autostart_caption()));
+                     QAction* item = menu->addAction(platform::qt::qstring_of(literals::autostart_caption()));
                      item->setObjectName(QStringLiteral("autostart_item"));
                      item->setCheckable(true);
                      item->setChecked(behaviour.autostart_checked());

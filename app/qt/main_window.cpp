@@ -17,13 +17,13 @@
 
 #include "app/literals.h"
 #include "app/qt/autostart_menu.h"
-#include "platform/gui/qt_text.h"
+#include "platform/qt/text.h"
 
 namespace ck {
 namespace {
 
-using platform::gui::qstring_of;
-using platform::gui::text_of;
+using platform::qt::qstring_of;
+using platform::qt::text_of;
 
 QPalette colours(QPalette palette, const QColor& text, const QColor& base) {
   palette.setColor(QPalette::Text, text);

@@ -2,7 +2,7 @@
 
 #include "app/literals.h"
 #include "app/window_behaviour.h"
-#include "platform/win32gui/win32_text.h"
+#include "platform/win32/text.h"
 
 namespace ck {
 namespace {
@@ -17,7 +17,7 @@ void show_check(HMENU menu, const WindowBehaviour& behaviour) {
 void add_autostart_item(HWND window, const WindowBehaviour& behaviour) {
   HMENU menu = ::GetSystemMenu(window, FALSE);
   if (!menu) return;
-  const std::wstring caption = platform::win32gui::wide_of(literals::autostart_caption());
+  const std::wstring caption = platform::win32::wide_of(literals::autostart_caption());
   ::InsertMenuW(menu, SC_CLOSE, MF_BYCOMMAND | MF_STRING, AUTOSTART_COMMAND, caption.c_str());
   ::InsertMenuW(menu, SC_CLOSE, MF_BYCOMMAND | MF_SEPARATOR, 0, nullptr);
   show_check(menu, behaviour);
@@ -41,7 +41,7 @@ bool handle_autostart_message(WindowBehaviour& behaviour, HWND window, HWND stat
       if (!status_bar || reinterpret_cast<HWND>(w) != status_bar) return false;
       POINT at{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
       HMENU popup = ::CreatePopupMenu();
-      const std::wstring caption = platform::win32gui::wide_of(literals::autostart_caption());
+      const std::wstring caption = platform::win32::wide_of(literals::autostart_caption());
       ::AppendMenuW(popup, MF_STRING | (behaviour.autostart_checked() ? MF_CHECKED : MF_UNCHECKED), AUTOSTART_COMMAND,
                     caption.c_str());
       if (at.x == -1 && at.y == -1) {  // from the keyboard: at the status bar

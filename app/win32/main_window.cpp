@@ -8,15 +8,15 @@
 
 #include "app/literals.h"
 #include "app/win32/autostart_menu.h"
-#include "platform/win32gui/win32_text.h"
+#include "platform/win32/text.h"
 #include "platform/windows/wide.h"
 
 namespace ck {
 namespace {
 
-using platform::win32gui::text_of;
-using platform::win32gui::wide_of;
-using platform::win32gui::window_text;
+using platform::win32::text_of;
+using platform::win32::wide_of;
+using platform::win32::window_text;
 
 constexpr wchar_t WINDOW_CLASS[] = L"VipCheckinMainWindow";
 constexpr UINT_PTR TRIGGER_TIMER_ID = 1;  // 时钟1
@@ -242,8 +242,8 @@ MainWindow::MainWindow() {
                     nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
   // Made even without a window, so the accessors always have a timer to
   // answer with; nothing starts one then.
-  trigger_timer_ = std::make_unique<platform::win32gui::SecondTimer>(window_, TRIGGER_TIMER_ID);
-  clock_timer_ = std::make_unique<platform::win32gui::SecondTimer>(window_, CLOCK_TIMER_ID);
+  trigger_timer_ = std::make_unique<platform::win32::SecondTimer>(window_, TRIGGER_TIMER_ID);
+  clock_timer_ = std::make_unique<platform::win32::SecondTimer>(window_, CLOCK_TIMER_ID);
   if (!window_) return;
   build();
   add_autostart_item(window_, *this);

@@ -22,7 +22,7 @@
 
 #include "app/window_behaviour.h"
 #include "platform/types.h"
-#include "platform/win32gui/second_timer.h"
+#include "platform/win32/second_timer.h"
 
 namespace ck {
 
@@ -49,8 +49,8 @@ class MainWindow : public WindowBehaviour {
   // The DPI the window was laid out for.
   int dpi() const { return dpi_; }
 
-  platform::win32gui::SecondTimer& trigger_timer() { return *trigger_timer_; }  // 时钟1
-  platform::win32gui::SecondTimer& clock_timer() { return *clock_timer_; }      // 时钟2
+  platform::win32::SecondTimer& trigger_timer() { return *trigger_timer_; }  // 时钟1
+  platform::win32::SecondTimer& clock_timer() { return *clock_timer_; }      // 时钟2
 
   // WindowControls.
   Text box_text(EditBox box) const override;
@@ -80,8 +80,8 @@ class MainWindow : public WindowBehaviour {
   int dpi_ = 96;
   std::map<std::pair<std::wstring, int>, HFONT> fonts_;  // by face and pixel size at 96 DPI
   HBRUSH log_background_ = nullptr;
-  std::unique_ptr<platform::win32gui::SecondTimer> trigger_timer_;
-  std::unique_ptr<platform::win32gui::SecondTimer> clock_timer_;
+  std::unique_ptr<platform::win32::SecondTimer> trigger_timer_;
+  std::unique_ptr<platform::win32::SecondTimer> clock_timer_;
   bool quit_on_close_ = false;
 };
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/literals.h"
-#include "platform/win32gui/win32_text.h"
+#include "platform/win32/text.h"
 
 namespace ck {
 namespace {
@@ -170,8 +170,8 @@ bool is_our_window(HWND window, const std::wstring& own_exe) {
 // The folder's name is held by something that is not this program: the
 // user hears of it, rather than a start that silently does nothing.
 bool refuse() {
-  ::MessageBoxW(nullptr, platform::win32gui::wide_of(literals::guard_held_message()).c_str(),
-                platform::win32gui::wide_of(literals::product_title()).c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+  ::MessageBoxW(nullptr, platform::win32::wide_of(literals::guard_held_message()).c_str(),
+                platform::win32::wide_of(literals::product_title()).c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
   return false;
 }
 

@@ -6,7 +6,7 @@
 #include "app/win32/main_window.h"
 #include "app/win32/single_copy.h"
 #include "platform/files.h"
-#include "platform/win32gui/win32_message_pump.h"
+#include "platform/win32/message_pump.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
   ck::SingleCopy single_copy(ck::platform::program_folder().wstring());
   if (!single_copy.claim()) return 0;
   // The web layer yields to the window through this pump during a run.
-  ck::platform::win32gui::install_win32_message_pump();
+  ck::platform::win32::install_win32_message_pump();
   ck::MainWindow window;
   if (!window.handle()) return 1;
   window.set_quit_on_close(true);

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <ctime>
 
-#include "platform/clock_seam.h"
 #include "platform/datetime.h"
+#include "platform/seams/clock_seam.h"
 
 namespace ck::platform {
 

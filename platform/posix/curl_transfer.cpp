@@ -9,7 +9,7 @@
 
 #include "platform/ascii.h"
 #include "platform/posix/curl_errors.h"
-#include "platform/url_escape.h"
+#include "platform/posix/url_escape.h"
 #include "platform/winhttp.h"
 
 namespace ck::platform::detail {

@@ -4,6 +4,7 @@
 #include "platform/memory.h"
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -23,6 +24,14 @@ void advise_large_pages([[maybe_unused]] void* data, [[maybe_unused]] std::size_
   const std::uintptr_t end = (start + size) & ~(kPage - 1);
   if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 #endif
+}
+
+std::size_t find_bytes(std::string_view hay, std::string_view needle) {
+  // memmem wants real pointers, which an empty view need not hold.
+  if (needle.empty()) return 0;
+  if (needle.size() > hay.size()) return std::string_view::npos;
+  const void* hit = ::memmem(hay.data(), hay.size(), needle.data(), needle.size());
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - hay.data()) : std::string_view::npos;
 }
 
 }  // namespace ck::platform

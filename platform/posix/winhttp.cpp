@@ -44,12 +44,12 @@
 #include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/posix/curl_transfer.h"
+#include "platform/posix/proxy_list.h"
+#include "platform/posix/url_crack.h"
+#include "platform/posix/url_escape.h"
 #include "platform/posix/winhttp_handles.h"
-#include "platform/proxy_list.h"
-#include "platform/url_crack.h"
-#include "platform/url_escape.h"
+#include "platform/seams/winhttp_seam.h"
 #include "platform/utf16.h"
-#include "platform/winhttp_seam.h"
 
 namespace ck::platform {
 

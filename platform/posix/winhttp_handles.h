@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/posix/curl_transfer.h"
-#include "platform/proxy_list.h"
+#include "platform/posix/proxy_list.h"
 #include "platform/winhttp.h"
 
 namespace ck::platform {

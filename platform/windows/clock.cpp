@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include "platform/clock_seam.h"
+#include "platform/seams/clock_seam.h"
 
 namespace ck::platform {
 

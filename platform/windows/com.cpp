@@ -7,7 +7,7 @@
 #include <atomic>
 #include <vector>
 
-#include "platform/com_seam.h"
+#include "platform/seams/com_seam.h"
 
 namespace ck::platform {
 namespace {

@@ -7,4 +7,7 @@ namespace ck::platform {
 
 void advise_large_pages(void*, std::size_t) {}
 
+// The Windows C library has no memmem.
+std::size_t find_bytes(std::string_view hay, std::string_view needle) { return hay.find(needle); }
+
 }  // namespace ck::platform

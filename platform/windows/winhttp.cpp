@@ -20,9 +20,9 @@
 #include <string>
 
 #include "platform/ascii.h"
+#include "platform/seams/winhttp_seam.h"
 #include "platform/windows/dispatch.h"
 #include "platform/windows/system_library.h"
-#include "platform/winhttp_seam.h"
 
 namespace ck::platform {
 namespace {

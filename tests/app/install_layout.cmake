@@ -19,12 +19,12 @@ if(NOT laid_out STREQUAL "vipcheckin;vipcheckin.desktop;vipcheckin.png")
   message(FATAL_ERROR "laid out: ${laid_out}")
 endif()
 
-file(STRINGS "${prefix}/vipcheckin.desktop" lines)
+file(STRINGS "${prefix}/vipcheckin.desktop" lines ENCODING UTF-8)
 # Inside the quotes: % doubled; $ " ` \ behind a backslash; then every
 # backslash doubled by the value's own escape.
 set(expected_exec "Exec=\"${WORK}/a b%%c\\\\$d\\\\\"e\\\\`f/vipcheckin\"")
 set(expected_icon "Icon=${WORK}/a b%c$d\"e`f/vipcheckin.png")
-foreach(expected IN ITEMS "[Desktop Entry]" "Type=Application" "${expected_exec}" "${expected_icon}"
+foreach(expected IN ITEMS "[Desktop Entry]" "Type=Application" "Name=会员每日签到" "${expected_exec}" "${expected_icon}"
                           "StartupWMClass=vipcheckin")
   list(FIND lines "${expected}" at)
   if(at EQUAL -1)

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/com_seam.h"
+#include "platform/seams/com_seam.h"
 #include "tests/support/support.h"
 
 namespace ck::platform {

@@ -1,5 +1,5 @@
 #include "platform/clock.h"
-#include "platform/clock_seam.h"
+#include "platform/seams/clock_seam.h"
 
 #include <cmath>
 #include <ctime>

@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #endif
 
-#include "platform/files_seam.h"
 #include "platform/profile.h"
+#include "platform/seams/files_seam.h"
 #include "tests/support/native_file.h"
 #include "tests/support/support.h"
 

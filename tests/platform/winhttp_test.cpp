@@ -1,6 +1,6 @@
 // The WinHttp API layer against real servers on 127.0.0.1.
 #include "platform/winhttp.h"
-#include "platform/winhttp_seam.h"
+#include "platform/seams/winhttp_seam.h"
 
 #include <gtest/gtest.h>
 

@@ -19,8 +19,8 @@
 
 #include "app/qt/main_window.h"
 #include "platform/files.h"
-#include "platform/files_seam.h"
-#include "platform/gui/qt_message_pump.h"
+#include "platform/qt/message_pump.h"
+#include "platform/seams/files_seam.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -55,7 +55,7 @@ std::vector<std::pair<std::int64_t, int>> uneven_seconds(const std::vector<std::
 int main(int argc, char** argv) {
   const double minutes = argc > 1 ? std::atof(argv[1]) : 10.0;
   QApplication application(argc, argv);
-  ck::platform::gui::install_qt_message_pump();
+  ck::platform::qt::install_qt_message_pump();
   ck::testing::TempDir folder;  // the settings file and result file go here, not beside the binary
   ck::platform::ScopedProgramDirectory directory(ck::platform::path_text(folder.path()));
 

@@ -1,6 +1,10 @@
 #include "tests/support/fake_service.h"
 
+#ifdef _WIN32
+#include "tests/windows/mini_httplib.h"
+#else
 #include <httplib.h>
+#endif
 
 #include <gtest/gtest.h>
 

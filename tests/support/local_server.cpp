@@ -1,8 +1,8 @@
 #include "tests/support/local_server.h"
 
 #ifdef _WIN32
-// httplib brings in winsock2.h, which must come before windows.h.
-#include <httplib.h>
+// It brings in winsock2.h, which must come before windows.h.
+#include "tests/windows/mini_httplib.h"
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else

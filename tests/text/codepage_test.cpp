@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/com.h"
-#include "platform/com_seam.h"
+#include "platform/seams/com_seam.h"
 #include "tests/support/balance.h"
 #include "tests/support/support.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com.h"
-#include "platform/com_seam.h"
+#include "platform/seams/com_seam.h"
 #include "tests/support/balance.h"
 #include "tests/support/support.h"
 

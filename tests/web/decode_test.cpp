@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/com.h"
-#include "platform/com_seam.h"
 #include "platform/message_pump.h"
+#include "platform/seams/com_seam.h"
 #include "tests/support/balance.h"
 #include "tests/support/support.h"
 

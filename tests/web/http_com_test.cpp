@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/com.h"
-#include "platform/com_seam.h"
+#include "platform/seams/com_seam.h"
 #include "platform/winhttp.h"
-#include "tests/support/local_server.h"
 #include "tests/support/balance.h"
+#include "tests/support/local_server.h"
 #include "tests/support/support.h"
 
 namespace ck {

@@ -11,10 +11,10 @@
 
 #include "platform/com.h"
 #include "platform/message_pump.h"
+#include "platform/seams/winhttp_seam.h"
 #include "platform/winhttp.h"
-#include "platform/winhttp_seam.h"
-#include "tests/support/local_server.h"
 #include "tests/support/balance.h"
+#include "tests/support/local_server.h"
 #include "tests/support/support.h"
 
 namespace ck {

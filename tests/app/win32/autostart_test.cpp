@@ -19,9 +19,9 @@
 
 #include "app/win32/autostart_menu.h"
 #include "app/win32/main_window.h"
-#include "platform/files.h"
-#include "platform/files_seam.h"
 #include "platform/autostart.h"
+#include "platform/files.h"
+#include "platform/seams/files_seam.h"
 #include "started_program.h"
 #include "tests/support/support.h"
 #include "wait_until.h"

@@ -20,7 +20,7 @@
 #include "app/win32/single_copy.h"
 #include "app/window_layout.h"
 #include "platform/files.h"
-#include "platform/files_seam.h"
+#include "platform/seams/files_seam.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/support.h"
 #include "wait_until.h"

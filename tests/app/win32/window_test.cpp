@@ -14,14 +14,13 @@
 #include "app/win32/main_window.h"
 #include "checkin/refresh.h"
 #include "platform/clock.h"
-#include "platform/clock_seam.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
-#include "platform/files_seam.h"
 #include "platform/message_pump.h"
 #include "platform/profile.h"
-#include "platform/win32gui/second_timer.h"
-#include "platform/win32gui/win32_message_pump.h"
+#include "platform/seams/clock_seam.h"
+#include "platform/seams/files_seam.h"
+#include "platform/win32/message_pump.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/native_file.h"
 #include "tests/support/support.h"
@@ -385,7 +384,7 @@ TEST_F(Win32WindowTest, AWindowClosedDuringARunGoesOnceTheRunHasReturned) {
   if (std::string reason = ck::testing::fake_service_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
   ck::testing::FakeService service;
   ASSERT_TRUE(service.running()) << service.failure_reason();
-  platform::win32gui::install_win32_message_pump();
+  platform::win32::install_win32_message_pump();
   platform::ScopedFakeClock clock(
       platform::system_time_to_variant_time({.year = 2026, .month = 12, .day = 11, .hour = 8, .minute = 30, .second = 5})
           .value());
@@ -671,7 +670,7 @@ TEST(Win32MessagePump, PendingMessagesRunWhenTheWebLayerYields) {
   ::Sleep(50);
   platform::process_pending_messages();  // the no-op pump until the window installs the real one
   EXPECT_FALSE(delivered);
-  platform::win32gui::install_win32_message_pump();
+  platform::win32::install_win32_message_pump();
   const std::uint64_t calls = platform::pending_message_calls();
   platform::process_pending_messages();
   EXPECT_EQ(platform::pending_message_calls(), calls + 1);
