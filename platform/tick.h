@@ -1,7 +1,7 @@
 // Where the window's one-second timer aims its next tick, the same for every
 // toolkit: in the middle of a wall-clock second, clear of its boundaries, so
 // a handler that reads the time of day sees each second once. The timers
-// themselves (platform/qt, platform/win32) only arm their toolkit's timer
+// themselves, one per toolkit, only arm their toolkit's timer
 // with the delay given here.
 //
 // Portable; everything runs on the GUI thread.
