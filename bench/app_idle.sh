@@ -71,12 +71,12 @@ start_us() {
   echo $(((frame - start) / 1000))
 }
 
-# Start-up: nine runs of each, in turn. The first runs warm the page cache
+# Start-up: fifteen runs of each, in turn. The first runs warm the page cache
 # and the font cache.
 "$work/app_start_probe" >/dev/null
 "$work/bare_window" >/dev/null
 runs=() bare_runs=()
-for _ in $(seq 9); do
+for _ in $(seq 15); do
   runs+=("$(start_us "$work/app_start_probe")")
   bare_runs+=("$(start_us "$work/bare_window")")
 done
