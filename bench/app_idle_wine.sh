@@ -56,7 +56,9 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
 
-[ -d "$WINEPREFIX" ] || { wineboot -i >/dev/null 2>&1 || true; }
+# A new prefix is made first; the server that made it goes, so that the
+# next one can be started to stay (wineserver -p refuses when one runs).
+[ -d "$WINEPREFIX" ] || { wineboot -i >/dev/null 2>&1 || true; wineserver -k 2>/dev/null || true; }
 wineserver -p  # stays up between the runs
 wineboot >/dev/null 2>&1 || true
 
