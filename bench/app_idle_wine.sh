@@ -56,20 +56,20 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
 
-[ -d "$WINEPREFIX" ] || { wineboot -i >/dev/null 2>&1 || true; }
+# A new prefix is made first; the server that made it goes, so that the
+# next one can be started to stay (wineserver -p refuses when one runs).
+[ -d "$WINEPREFIX" ] || { wineboot -i >/dev/null 2>&1 || true; wineserver -k 2>/dev/null || true; }
 wineserver -p  # stays up between the runs
 wineboot >/dev/null 2>&1 || true
 
-# The median of nine runs, in us, of a program that prints first_frame_ns.
-median_start_us() {
-  local runs=() start frame
-  for _ in $(seq 9); do
-    start=$(date +%s%N)
-    frame=$(wine "$@" | tr -d '\r' | awk '/first_frame_ns/ {print $2}')
-    runs+=($(((frame - start) / 1000)))
-  done
-  printf '%s\n' "${runs[@]}" | sort -n | sed -n 5p
+# Start-up, in us, of a program that prints first_frame_ns.
+start_us() {
+  local start frame
+  start=$(date +%s%N)
+  frame=$(wine "$@" | tr -d '\r' | awk '/first_frame_ns/ {print $2}')
+  echo $(((frame - start) / 1000))
 }
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 ms() { printf '%d.%03d ms' $(($1 / 1000)) $(($1 % 1000)); }
 
 # Resident memory and idle CPU of the process running `name`.
@@ -91,13 +91,23 @@ idle_figures() {
     printf "  CPU when idle: %.1f ms in %.1f s = %.4f %% of one core\n", used / 1e6, elapsed / 1e9, 100 * used / elapsed }'
 }
 
-# Start-up. The first runs warm the page cache and Wine's own services.
+# Start-up: fifteen runs of each, in turn, so both see the same load. The
+# first runs warm the page cache and Wine's own services.
 wine "$work/app_start_probe.exe" >/dev/null || true
 wine "$work/bare_window.exe" >/dev/null || true
-echo "start-up to first frame (Wine, Xvfb), median of nine runs:"
-echo "  ours: $(ms "$(median_start_us "$work/app_start_probe.exe")")"
-echo "  bare Win32 window of the same controls: $(ms "$(median_start_us "$work/bare_window.exe")")"
-echo "  Wine's process start to WinMain: $(ms "$(median_start_us "$work/app_start_probe.exe" --no-window)")"
+runs=() bare_runs=() process_runs=()
+for _ in $(seq 15); do
+  runs+=("$(start_us "$work/app_start_probe.exe")")
+  bare_runs+=("$(start_us "$work/bare_window.exe")")
+  process_runs+=("$(start_us "$work/app_start_probe.exe" --no-window)")
+done
+ours_us=$(printf '%s\n' "${runs[@]}" | median)
+bare_us=$(printf '%s\n' "${bare_runs[@]}" | median)
+echo "start-up to first frame (Wine, Xvfb), median of fifteen runs of each in turn:"
+echo "  ours: $(ms "$ours_us") (runs in us: ${runs[*]})"
+echo "  bare Win32 window of the same controls: $(ms "$bare_us") (runs in us: ${bare_runs[*]})"
+echo "  Wine's process start to WinMain: $(ms "$(printf '%s\n' "${process_runs[@]}" | median)")"
+awk -v a="$ours_us" -v b="$bare_us" 'BEGIN {printf "  ratio, ours over the bare Win32 window: %.2f\n", a / b}'
 
 # Idle: the real program, left alone, in a folder of its own; then the bare
 # window updating its clock the same way.

@@ -109,18 +109,38 @@ row("whole run: refresh, two check-ins, notice", f"{whole['whole_run_ms']:.2f} m
     "the same four requests by the curl command (median)", f"{whole['whole_run_ms'] / four['curl_tool_ms']:.3f}")
 
 app = open(os.path.join(folder, "app.txt")).read()
-m = re.search(r"start-up to first frame \(.*?\): median ([\d.]+) ms", app)
-if m:
-    row("window start-up to first frame (Xvfb)", f"{float(m.group(1)):.1f} ms", "150 ms", "target",
-        f"{float(m.group(1)) / 150:.2f}")
-m = re.search(r"resident memory when idle: ([\d.]+) MiB", app)
-if m:
-    row("resident memory, idle window", f"{float(m.group(1)):.1f} MiB", "40 MiB", "target",
-        f"{float(m.group(1)) / 40:.2f}")
+ours = re.search(r"start-up to first frame \(\w+\): median ([\d.]+) ms", app)
+bare = re.search(r"start-up to first frame of the bare Qt window \(\w+\): median ([\d.]+) ms", app)
+if ours and bare:
+    row("window start-up to first frame (Xvfb)", f"{float(ours.group(1)):.1f} ms", f"{float(bare.group(1)):.1f} ms",
+        "bare Qt window of the same controls and CJK texts (medians, in turn)",
+        f"{float(ours.group(1)) / float(bare.group(1)):.2f}")
+ours = re.search(r"resident memory when idle: ([\d.]+) MiB \(median of ([\d ]+) KiB", app)
+bare = re.search(r"resident memory of the bare Qt window when idle: ([\d.]+) MiB \(median of ([\d ]+) KiB", app)
+ratio = re.search(r"resident memory ratio, ours over the bare Qt window: ([\d.]+)", app)
+if ours and bare and ratio:
+    row("resident memory, idle window", f"{float(ours.group(1)):.1f} MiB", f"{float(bare.group(1)):.1f} MiB",
+        "bare Qt window of the same controls and CJK texts, its clock written every second (medians, in turn)",
+        ratio.group(1))
 m = re.search(r"= ([\d.]+) % of one core", app)
 if m:
     row("CPU of an idle window over 60 s", f"{float(m.group(1)):.4f} %", "0.1 %", "target",
         f"{float(m.group(1)) / 0.1:.2f}")
+
+wine_path = os.path.join(folder, "wine.txt")
+if os.path.exists(wine_path):
+    wine = open(wine_path).read()
+    ours = re.search(r"^  ours: ([\d.]+) ms", wine, re.M)
+    bare = re.search(r"^  bare Win32 window of the same controls: ([\d.]+) ms", wine, re.M)
+    if ours and bare:
+        row("Wine start-up to first frame", f"{float(ours.group(1)):.1f} ms", f"{float(bare.group(1)):.1f} ms",
+            "bare Win32 window of the same controls (medians, in turn)",
+            f"{float(ours.group(1)) / float(bare.group(1)):.2f}")
+    idle = re.findall(r"resident memory when idle: ([\d.]+) MiB", wine)
+    if len(idle) == 2:
+        row("Wine resident memory, idle window", f"{float(idle[0]):.1f} MiB", f"{float(idle[1]):.1f} MiB",
+            "bare Win32 window of the same controls, its clock written every second",
+            f"{float(idle[0]) / float(idle[1]):.2f}")
 
 cpu = context.get("mhz_per_cpu", "?")
 load = open(os.path.join(folder, "load.txt")).read().split() if os.path.exists(os.path.join(folder, "load.txt")) else []
@@ -130,8 +150,9 @@ print("Every figure below comes from one run of `bench/run_all.sh` on one machin
       f"{context.get('date', '')}). Run it again with:\n")
 print("    bench/run_all.sh\n")
 print("It builds `build-bench` in Release, runs `text_bench`, `web_bench`, `exchange_bench`, "
-      "`checkin_bench` (Google Benchmark) and `bench/app_idle.sh` (whole-process figures of the window "
-      "under Xvfb), and writes this file. Every ratio is ours over the reference in time (or size): "
+      "`checkin_bench` (Google Benchmark), `bench/app_idle.sh` (whole-process figures of the Qt window "
+      "under Xvfb) and `bench/app_idle_wine.sh` (the same of the Win32 window under Wine, from a Release "
+      "build in `build-windows`), and writes this file. Every ratio is ours over the reference in time (or size): "
       "below 1 means ours is faster or smaller; for the throughput rows it is the reference's MB/s over "
       "ours, and for the growth rows 1 means the operation grows exactly linearly.\n")
 if len(load) == 2:
@@ -160,4 +181,10 @@ print("""
   the sending alone. The curl command writes the body to /dev/null and keeps
   none of it; the exchange and bare libcurl both hold the whole body in
   memory, as a caller of the exchange gets it; bare libcurl dropping the
-  body shows the transfer's own share.""")
+  body shows the transfer's own share.
+- The window rows start our program and its bare reference in turn on one
+  X server with the same fonts: fifteen start-ups of each (medians), and for
+  the Qt window three idle runs of each, whose resident memory is read five
+  seconds after the start (medians). The start-up covers loading the
+  program and its libraries; under Wine it covers Wine's start of a process
+  too, its session already up.""")

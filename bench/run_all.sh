@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark of bench/ in one go on this machine and writes the
-# table of docs/performance.md (ours, the reference, the ratio).
+# table of docs/performance.md (ours, the reference, the ratio): the Linux
+# benchmarks, the Qt window's figures and the Win32 window's under Wine.
 #
 # Usage: bench/run_all.sh [output.md]   (default docs/performance.md)
 # Builds in build-bench (Release) with the service's origins on loopback, as
@@ -23,7 +24,14 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCK_BUILD_TESTS=O
   -DSESSION_REFRESH_ORIGIN=https://127.0.0.1:28311 -DMEMBERSHIP_TASK_ORIGIN=https://127.0.0.1:28311 \
   -DMOBILE_CHECKIN_ORIGIN=http://127.0.0.1:28312 -DSERVICE_DOMAIN=m.video.test \
   -DPUSH_ENDPOINT_BASE=https://127.0.0.1:28313/push/ >/dev/null
-cmake --build build-bench -j2 --target text_bench web_bench exchange_bench checkin_bench app_start_probe vipcheckin
+cmake --build build-bench -j2 --target text_bench web_bench exchange_bench checkin_bench app_start_probe bare_window \
+  vipcheckin
+# The Win32 window's figures: the Release build scripts/build-windows.sh
+# makes, only the three programs bench/app_idle_wine.sh runs.
+./scripts/setup-windows-deps.sh
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+cmake --build build-windows -j2 --target vipcheckin app_start_probe bare_window
 
 # A private loopback for one command, when the system allows one.
 isolated() {
@@ -46,6 +54,8 @@ for b in text web exchange checkin; do
 done
 echo "== app_idle.sh"
 bench/app_idle.sh build-bench | tee "$results/app.txt"
+echo "== app_idle_wine.sh"
+bench/app_idle_wine.sh build-windows | tee "$results/wine.txt"
 echo "$load_before $(cut -d' ' -f1 /proc/loadavg)" >"$results/load.txt"
 
 python3 bench/report.py "$results" > "$out"

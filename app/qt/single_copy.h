@@ -7,13 +7,15 @@
 // window to the front (a connection from another user is ignored),
 // and ends. The name lives in the abstract socket namespace, which the
 // kernel frees when the holder dies, however it dies: nothing stale is left
-// to block the next start. GUI thread only.
+// to block the next start. A plain socket watched by Qt's event loop, so
+// no networking module is loaded for it. GUI thread only.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 
-#include <QLocalServer>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QString>
 #include <QWidget>
 
@@ -26,6 +28,7 @@ class SingleCopy {
   explicit SingleCopy(const std::filesystem::path& program_folder);
   SingleCopy(const SingleCopy&) = delete;
   SingleCopy& operator=(const SingleCopy&) = delete;
+  ~SingleCopy();
 
   // True when this is the folder's first copy (it holds the folder from now
   // on and should run); false when a copy already runs there, which has been
@@ -43,10 +46,14 @@ class SingleCopy {
 
  private:
   bool ask_running_copy();
+  // Holds the name; false with errno set when it cannot.
+  bool listen();
+  void answer_connections();
   void bring_window_to_front();
 
   QString name_;
-  QLocalServer server_;
+  int listener_ = -1;
+  std::unique_ptr<QSocketNotifier> notifier_;
   QPointer<QWidget> window_;
 };
 

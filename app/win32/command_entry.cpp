@@ -82,9 +82,27 @@ int check_in_now() {
   return run.run();
 }
 
+// Whether anything follows the program's name on the command line: the
+// name runs to the next quote when it starts with one, else to the first
+// space or tab. Only what follows needs splitting.
+bool has_arguments(const wchar_t* line) {
+  if (!line) return false;
+  if (*line == L'"') {
+    for (++line; *line && *line != L'"';) ++line;
+    if (*line) ++line;
+  } else {
+    while (*line && *line != L' ' && *line != L'\t') ++line;
+  }
+  while (*line == L' ' || *line == L'\t') ++line;
+  return *line != L'\0';
+}
+
 }  // namespace
 
 std::optional<int> run_command_line() {
+  // The usual start, from a shortcut or the autostart entry, has no
+  // arguments: the window opens without loading shell32 first.
+  if (!has_arguments(::GetCommandLineW())) return std::nullopt;
   int count = 0;
   // shell32 is no import of ours (the import table keeps to KnownDLLs), so
   // CommandLineToArgvW comes from the system folder by name.

@@ -4,7 +4,7 @@
 
 #include <cwchar>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "app/literals.h"
 #include "app/win32/autostart_menu.h"
@@ -34,30 +34,32 @@ constexpr const wchar_t* TEXT_FACES[] = {L"Microsoft YaHei UI", L"Microsoft YaHe
 // finds on a Linux without Wine's own fonts).
 constexpr const wchar_t* DIGIT_FACES[] = {L"Tahoma", L"DejaVu Sans"};
 
-int CALLBACK note_face(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM found) {
-  reinterpret_cast<std::vector<std::wstring>*>(found)->push_back(font->lfFaceName);
+int CALLBACK note_face(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM wanted) {
+  auto* face = reinterpret_cast<std::pair<const wchar_t*, bool>*>(wanted);
+  face->second = face->second || std::wcscmp(font->lfFaceName, face->first) == 0;
   return 1;
 }
 
-const std::vector<std::wstring>& installed_faces() {
-  static const std::vector<std::wstring> found = [] {
-    std::vector<std::wstring> faces;
-    HDC dc = ::GetDC(nullptr);
-    LOGFONTW wanted{};
-    wanted.lfCharSet = DEFAULT_CHARSET;
-    ::EnumFontFamiliesExW(dc, &wanted, note_face, reinterpret_cast<LPARAM>(&faces), 0);
-    ::ReleaseDC(nullptr, dc);
-    return faces;
-  }();
-  return found;
+// Whether the system has the face. Only that family is enumerated: every
+// family of every character set costs tens of milliseconds of start-up
+// under Wine, which has the Linux fonts to go through.
+bool installed(const wchar_t* face) {
+  std::pair<const wchar_t*, bool> wanted{face, false};
+  LOGFONTW family{};
+  family.lfCharSet = DEFAULT_CHARSET;
+  if (std::wcslen(face) >= LF_FACESIZE) return false;
+  std::wcscpy(family.lfFaceName, face);
+  HDC dc = ::GetDC(nullptr);
+  ::EnumFontFamiliesExW(dc, &family, note_face, reinterpret_cast<LPARAM>(&wanted), 0);
+  ::ReleaseDC(nullptr, dc);
+  return wanted.second;
 }
 
 // The first of `faces` the system has, else the last of them.
 template <std::size_t n>
 const wchar_t* first_installed(const wchar_t* const (&faces)[n]) {
   for (const wchar_t* candidate : faces)
-    for (const std::wstring& f : installed_faces())
-      if (f == candidate) return candidate;
+    if (installed(candidate)) return candidate;
   return faces[n - 1];
 }
 
@@ -69,9 +71,8 @@ const wchar_t* font_face() {
 // nullptr when none of them is there: the lists then keep the window's face.
 const wchar_t* digit_face() {
   static const wchar_t* const face = [] {
-    const wchar_t* f = first_installed(DIGIT_FACES);
-    for (const std::wstring& installed : installed_faces())
-      if (installed == f) return f;
+    for (const wchar_t* f : DIGIT_FACES)
+      if (installed(f)) return f;
     return static_cast<const wchar_t*>(nullptr);
   }();
   return face;
@@ -184,16 +185,15 @@ void size_combo_box(HWND box, int height) {
   }
 }
 
-// Whether `text` fits, in the control's font, inside `area` of it.
-bool fits(HWND control, std::wstring_view text, const RECT& area) {
-  HDC dc = ::GetDC(control);
+// Whether `text` fits, in the control's font, inside `area` of it. `dc` is
+// any screen DC: one for all the measuring, rather than one per control.
+bool fits_in(HDC dc, HWND control, std::wstring_view text, const RECT& area) {
   HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
   SIZE size{};
   ::GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
   TEXTMETRICW metrics{};
   ::GetTextMetricsW(dc, &metrics);
   ::SelectObject(dc, old);
-  ::ReleaseDC(control, dc);
   return size.cx <= area.right - area.left && metrics.tmHeight <= area.bottom - area.top;
 }
 
@@ -311,7 +311,10 @@ void MainWindow::build() {
                                scaled(c.geometry.top), scaled(c.geometry.width), height, parent,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
     controls_[i] = h;
-    ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    // The time lists hold digits only: the digit face where there is one.
+    const bool digits = c.kind == ControlKind::combo_box && digit_face();
+    HFONT own_font = digits ? font_of(FONT_PIXELS, digit_face()) : font;
+    ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(own_font), FALSE);
     switch (c.kind) {
       case ControlKind::group_box:
         group_box_ = h;
@@ -357,6 +360,10 @@ void MainWindow::build() {
 // control whose widest text would be cut gets the font a pixel smaller until
 // it fits.
 void MainWindow::fit_fonts() {
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  const auto fits = [dc](HWND control, std::wstring_view text, const RECT& area) {
+    return fits_in(dc, control, text, area);
+  };
   const auto shrink = [&](HWND target, auto fits_now, int combo_height = 0, const wchar_t* face = nullptr) {
     for (int pixels = FONT_PIXELS; !fits_now() && pixels > SMALLEST_FONT_PIXELS; --pixels) {
       ::SendMessageW(target, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(pixels - 1, face)), TRUE);
@@ -380,10 +387,6 @@ void MainWindow::fit_fonts() {
       COMBOBOXINFO info{};
       info.cbSize = sizeof(info);
       ::GetComboBoxInfo(h, &info);
-      if (digit_face()) {
-        ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(FONT_PIXELS, digit_face())), TRUE);
-        size_combo_box(h, scaled(c.geometry.height));
-      }
       shrink(h, [&] { return !info.hwndItem || fits(info.hwndItem, L"23", edit_text_area(info.hwndItem)); },
              scaled(c.geometry.height), digit_face());
     }
@@ -399,6 +402,7 @@ void MainWindow::fit_fonts() {
     }
     return true;
   });
+  ::DeleteDC(dc);
 }
 
 void MainWindow::show(int command) {

@@ -2,6 +2,8 @@
 // folder whose name GBK cannot spell, two starts in one folder, copies in two
 // folders, and a start after a copy was killed. The fake service on loopback
 // stands in for the video service and the push service.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -243,6 +245,34 @@ TEST(SingleCopy, AFolderThatCannotBeToldClaimsNoName) {
   EXPECT_TRUE(second.claim()) << "a name made up for the unknown folder";
   SingleCopy here(fs::current_path());
   EXPECT_TRUE(here.claim()) << "the current directory's name";
+}
+
+// A program the copy starts (as a desktop may, through it) does not inherit
+// the folder's name: once the copy ends, the next start runs.
+TEST(SingleCopy, AProgramItStartsDoesNotKeepTheFolder) {
+  testing::TempDir tmp;
+  auto first = std::make_unique<SingleCopy>(tmp.path());
+  ASSERT_TRUE(first->claim());
+  // The pipe closes when the child has replaced itself with sleep.
+  int started[2];
+  ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(started[1]);
+  char byte;
+  while (::read(started[0], &byte, 1) > 0) {
+  }
+  ::close(started[0]);
+
+  first.reset();
+  SingleCopy next(tmp.path());
+  EXPECT_TRUE(next.claim()) << "the started program kept the folder's name";
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
 }
 
 // Another user may connect to the folder's name (the abstract namespace has

@@ -149,6 +149,13 @@ TEST_F(Win32WindowTest, ControlsHaveTheirPlacesSizesAndCaptions) {
   ASSERT_TRUE(::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(window.control(gbk("透明标签4")), WM_GETFONT, 0, 0)),
                            sizeof(font), &font));
   EXPECT_EQ(font.lfHeight, -scaled(11));
+  // The faces, Wine having neither YaHei nor Tahoma: the Linux fonts, Noto
+  // Sans CJK SC for the texts and DejaVu Sans for the time lists' digits.
+  EXPECT_STREQ(font.lfFaceName, L"Noto Sans CJK SC");
+  LOGFONTW digits{};
+  ASSERT_TRUE(::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(window.control(gbk("组合框1")), WM_GETFONT, 0, 0)),
+                           sizeof(digits), &digits));
+  EXPECT_STREQ(digits.lfFaceName, L"DejaVu Sans");
 
   // The frame: fixed, minimise and close but no maximise, the described
   // client area, the title, centred on the work area.
