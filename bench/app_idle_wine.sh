@@ -92,14 +92,21 @@ idle_figures() {
 }
 
 # Start-up: fifteen runs of each, in turn, so both see the same load. The
-# first runs warm the page cache and Wine's own services.
+# first runs warm the page cache and Wine's own services. A short pause
+# after each run lets Wine finish with the process that ended, so that no
+# run starts while the one before it is still being torn down.
+# (CK_START_PHASES=1 in the environment makes both programs print when each
+# step of their start is done, for comparing them by hand.)
 wine "$work/app_start_probe.exe" >/dev/null || true
 wine "$work/bare_window.exe" >/dev/null || true
 runs=() bare_runs=() process_runs=()
 for _ in $(seq 15); do
   runs+=("$(start_us "$work/app_start_probe.exe")")
+  sleep 0.3
   bare_runs+=("$(start_us "$work/bare_window.exe")")
+  sleep 0.3
   process_runs+=("$(start_us "$work/app_start_probe.exe" --no-window)")
+  sleep 0.3
 done
 ours_us=$(printf '%s\n' "${runs[@]}" | median)
 bare_us=$(printf '%s\n' "${bare_runs[@]}" | median)

@@ -23,15 +23,19 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
     ck::bench::print_time(ck::bench::realtime_ns());
     return 0;
   }
+  ck::bench::print_phase("winmain");
   ::SetProcessDPIAware();
   if (const auto exit_code = ck::run_command_line()) return *exit_code;
   ck::SingleCopy single_copy(ck::platform::program_folder().wstring());
   if (!single_copy.claim()) return 0;
+  ck::bench::print_phase("command_line_and_guard");
   ck::platform::win32::install_win32_message_pump();
   ck::MainWindow window;
   if (!window.handle()) return 1;
+  ck::bench::print_phase("window_built");
   single_copy.set_window(window.handle());
   window.show(SW_SHOWNORMAL);
+  ck::bench::print_phase("shown");
   ck::bench::print_first_frame();
   return 0;
 }

@@ -40,6 +40,7 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
   const bool stay = std::strstr(command_line, "--stay") != nullptr;
+  ck::bench::print_phase("winmain");
   ::SetProcessDPIAware();
   ::InitCommonControls();
   WNDCLASSW window_class{};
@@ -95,7 +96,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
   int parts[] = {120, 200, 280, -1};
   ::SendMessageW(status_bar, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
   for (int i = 0; i < 4; ++i) ::SendMessageW(status_bar, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(L"\u7B7E\u5230"));
+  ck::bench::print_phase("window_built");
   ::ShowWindow(window, SW_SHOWNORMAL);
+  ck::bench::print_phase("shown");
   MSG message;
   if (stay) {
     ::SetTimer(window, 1, 1000, nullptr);

@@ -16,6 +16,15 @@ inline long long realtime_ns() {
   return (ticks - 116444736000000000LL) * 100;  // 100-ns ticks since 1601
 }
 
+// With CK_START_PHASES in the environment, a probe names the moment each
+// step of its start is done ("phase <name> <ns>"), to compare the steps of
+// two programs; the benchmark reads only the first frame's line.
+inline void print_phase(const char* name) {
+  static const bool wanted = ::GetEnvironmentVariableW(L"CK_START_PHASES", nullptr, 0) != 0;
+  if (!wanted) return;
+  std::printf("phase %s %lld\n", name, realtime_ns());
+}
+
 inline void print_time(long long ns) {
   std::printf("first_frame_ns %lld\n", ns);
   std::fflush(stdout);
