@@ -19,8 +19,8 @@ std::string usage_text();
 std::string version_text();
 
 // The exit codes of --check-in-now.
-inline constexpr int EXIT_BOTH_SUCCEEDED = 0;
-inline constexpr int EXIT_ONE_FAILED = 1;
-inline constexpr int EXIT_COULD_NOT_RUN = 2;
+inline constexpr int kExitBothSucceeded = 0;
+inline constexpr int kExitOneFailed = 1;
+inline constexpr int kExitCouldNotRun = 2;
 
 }  // namespace ck

@@ -27,18 +27,18 @@ int HeadlessRun::run() {
   const std::optional<Bytes> settings = platform::read_file_or_missing(settings_path());
   if (settings && settings->empty()) {
     err_(literals::missing_settings());
-    return EXIT_COULD_NOT_RUN;
+    return kExitCouldNotRun;
   }
   fill_time_lists();
   load_settings();
   if (auto problem = cookie_problem(*this)) {
     err_(*problem);
-    return EXIT_COULD_NOT_RUN;
+    return kExitCouldNotRun;
   }
   // The check-ins still count without the record of them.
   if (auto problem = folder_problem()) err_(*problem);
   refresh_session(*this);
-  return part_text(kSuccessCountPart) == "2" ? EXIT_BOTH_SUCCEEDED : EXIT_ONE_FAILED;
+  return part_text(kSuccessCountPart) == "2" ? kExitBothSucceeded : kExitOneFailed;
 }
 
 Text HeadlessRun::box_text(EditBox box) const { return boxes_[static_cast<std::size_t>(box)]; }

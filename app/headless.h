@@ -25,7 +25,7 @@ class HeadlessRun : public WindowBehaviour {
   HeadlessRun(std::function<void(std::string_view)> out, std::function<void(std::string_view)> err);
 
   // Reads the settings, runs the day once and answers the exit code:
-  // EXIT_BOTH_SUCCEEDED, EXIT_ONE_FAILED or EXIT_COULD_NOT_RUN (no settings
+  // kExitBothSucceeded, kExitOneFailed or kExitCouldNotRun (no settings
   // file, an empty cookie). The caller has already made sure that no other
   // copy runs in the folder.
   int run();
@@ -46,7 +46,7 @@ class HeadlessRun : public WindowBehaviour {
   std::function<void(std::string_view)> out_;
   std::function<void(std::string_view)> err_;
   std::array<Text, 6> boxes_{};
-  std::array<Text, STATUS_PARTS> parts_{};
+  std::array<Text, kStatusParts> parts_{};
   struct List {
     std::vector<Text> items;
     int selected = -1;

@@ -16,7 +16,7 @@ namespace ck {
 namespace {
 
 // A value comes back through a buffer of this many bytes, zero included.
-constexpr std::size_t SETTINGS_BUFFER_SIZE = 10240;
+constexpr std::size_t kSettingsBufferSize = 10240;
 
 struct SettingsRow {
   EditBox box;
@@ -80,11 +80,11 @@ void WindowBehaviour::fill_time_lists() {
 void WindowBehaviour::load_settings() {
   const Text path = settings_path();
   for (const SettingsRow& row : SETTINGS_ROWS)
-    set_box_text(row.box, platform::get_private_profile_string(row.section(), row.key(), "", SETTINGS_BUFFER_SIZE, path));
+    set_box_text(row.box, platform::get_private_profile_string(row.section(), row.key(), "", kSettingsBufferSize, path));
   // Each list on its own: an unreadable minute leaves a good hour standing.
   for (const TimeRow& row : TIME_ROWS) {
     const Text text =
-        platform::get_private_profile_string(literals::time_section(), row.key(), "", SETTINGS_BUFFER_SIZE, path);
+        platform::get_private_profile_string(literals::time_section(), row.key(), "", kSettingsBufferSize, path);
     select_list_item(row.list, time_item_of(text, row.items));
   }
 }
@@ -135,16 +135,16 @@ void WindowBehaviour::append_log(std::string_view line) { append_box_text(EditBo
 
 bool WindowBehaviour::ignore_certificate_errors() const {
   return platform::get_private_profile_string(literals::certificate_section(), literals::certificate_key(), "",
-                                              SETTINGS_BUFFER_SIZE, settings_path()) == "1";
+                                              kSettingsBufferSize, settings_path()) == "1";
 }
 
 Text WindowBehaviour::status_part_text(int part) const {
-  if (part < 0 || part >= STATUS_PARTS) return Text();
+  if (part < 0 || part >= kStatusParts) return Text();
   return part_text(part);
 }
 
 void WindowBehaviour::set_status_part_text(int part, std::string_view text) {
-  if (part < 0 || part >= STATUS_PARTS) return;
+  if (part < 0 || part >= kStatusParts) return;
   set_part_text(part, text);
 }
 

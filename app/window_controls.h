@@ -29,7 +29,7 @@ class WindowControls {
   // The text the list shows, picked or typed.
   virtual Text list_text(TimeList list) const = 0;
 
-  // Status-bar parts, 0 <= part < STATUS_PARTS.
+  // Status-bar parts, 0 <= part < kStatusParts.
   virtual Text part_text(int part) const = 0;
   virtual void set_part_text(int part, std::string_view text) = 0;
 

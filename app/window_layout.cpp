@@ -42,8 +42,8 @@ const ControlLayout& named(const Text& name) {
 const ControlLayout& edit_box_layout(EditBox box) { return named(literals::edit_box(static_cast<int>(box))); }
 const ControlLayout& time_list_layout(TimeList list) { return named(literals::combo_box(static_cast<int>(list))); }
 
-const std::array<StatusPartLayout, STATUS_PARTS>& status_parts() {
-  static const std::array<StatusPartLayout, STATUS_PARTS> parts = {{
+const std::array<StatusPartLayout, kStatusParts>& status_parts() {
+  static const std::array<StatusPartLayout, kStatusParts> parts = {{
       {60, literals::clock_caption()},
       {120, ""},
       {110, literals::success_caption()},

@@ -40,24 +40,24 @@ struct StatusPartLayout {
   Text initial_text;  // GBK
 };
 
-inline constexpr int CLIENT_WIDTH = 344;
-inline constexpr int CLIENT_HEIGHT = 228;
+inline constexpr int kClientWidth = 344;
+inline constexpr int kClientHeight = 228;
 // The frame the layout was drawn for: 2-pixel borders, a 27-pixel title bar.
-inline constexpr int OUTER_WIDTH = 348;
-inline constexpr int OUTER_HEIGHT = 257;
-inline constexpr int STATUS_PARTS = 4;
-inline constexpr int STATUS_BAR_HEIGHT = 20;
-inline constexpr int STATUS_BAR_ID = 1100;
+inline constexpr int kOuterWidth = 348;
+inline constexpr int kOuterHeight = 257;
+inline constexpr int kStatusParts = 4;
+inline constexpr int kStatusBarHeight = 20;
+inline constexpr int kStatusBarId = 1100;
 // The pixel size of every control's font: the largest at which each control's
 // widest text ("2026/12/28 23:58:59" in status part 1, "23:59:59" in
 // 编辑框4, "Server密钥,用于Zarvo通知签到结果" in its 191 pixels) still fits.
-inline constexpr int FONT_PIXELS = 11;
+inline constexpr int kFontPixels = 11;
 
 // Every control except the status bar, parents before their children, in
 // the order the window creates them.
 const std::array<ControlLayout, 14>& window_controls();
 const ControlLayout& edit_box_layout(EditBox box);
 const ControlLayout& time_list_layout(TimeList list);
-const std::array<StatusPartLayout, STATUS_PARTS>& status_parts();
+const std::array<StatusPartLayout, kStatusParts>& status_parts();
 
 }  // namespace ck

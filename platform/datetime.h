@@ -44,19 +44,19 @@ std::optional<double> system_time_to_variant_time(const SystemTime& time);
 
 // The size of the output buffers the date-time text uses, in bytes
 // including the terminating zero.
-inline constexpr std::size_t DATE_TIME_BUFFER_SIZE = 50;
+inline constexpr std::size_t kDateTimeBufferSize = 50;
 
 // The date picture syntax: d dd ddd dddd, M MM MMM MMMM, y yy yyyy, g gg,
 // text in single quotes ('' is one quote); time letters are copied. nullopt
 // takes the locale's short date. A result that does not fit `buffer_size`
 // bytes (with its terminating zero) fails, and the failure is "".
 Text get_date_format(const SystemTime& time, std::optional<std::string_view> picture,
-                     std::size_t buffer_size = DATE_TIME_BUFFER_SIZE);
+                     std::size_t buffer_size = kDateTimeBufferSize);
 // The time picture syntax: h hh (12-hour), H HH, m mm, s ss, t tt (AM/PM
 // designator), quoted text as above; date letters are copied. nullopt takes
 // the locale's time format. `force_24_hour` writes h and hh as H and HH.
 Text get_time_format(const SystemTime& time, std::optional<std::string_view> picture, bool force_24_hour = false,
-                     std::size_t buffer_size = DATE_TIME_BUFFER_SIZE);
+                     std::size_t buffer_size = kDateTimeBufferSize);
 
 // datetime.cpp, both builds
 // The system's date-time text: the date part, one blank and the time part,

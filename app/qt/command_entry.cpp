@@ -39,7 +39,7 @@ int check_in_now(int argc, char** argv) {
   };
   if (!single_copy.claim()) {
     err(literals::copy_running());
-    return EXIT_COULD_NOT_RUN;
+    return kExitCouldNotRun;
   }
   HeadlessRun run([](std::string_view line) { write_utf8(stdout, line); }, err);
   return run.run();
@@ -66,7 +66,7 @@ std::optional<int> run_command_line(int argc, char** argv) {
   std::string given;
   for (const std::string& a : arguments) given += " " + a;
   std::fputs(("vipcheckin: cannot take the arguments" + given + "\n\n" + usage_text()).c_str(), stderr);
-  return EXIT_COULD_NOT_RUN;
+  return kExitCouldNotRun;
 }
 
 }  // namespace ck

@@ -102,7 +102,7 @@ QFont MainWindow::window_font() {
   // Noto Sans CJK draws the captions' Chinese and keeps the digits narrow
   // enough for the clock; DejaVu Sans is there when it is missing.
   font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});
-  font.setPixelSize(FONT_PIXELS);
+  font.setPixelSize(kFontPixels);
   return font;
 }
 
@@ -111,7 +111,7 @@ void MainWindow::build() {
   // A fixed frame: title bar with minimise and close, no maximise.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT);
+  setFixedSize(kClientWidth, kClientHeight);
   setFont(window_font());
 
   QWidget* group = nullptr;
@@ -152,13 +152,13 @@ void MainWindow::build() {
   // Docked at the bottom, four fixed-width parts.
   auto* status_bar = new QWidget(this);
   status_bar->setObjectName(qstring_of(literals::status_bar_1()));
-  status_bar->setGeometry(0, CLIENT_HEIGHT - STATUS_BAR_HEIGHT, CLIENT_WIDTH, STATUS_BAR_HEIGHT);
+  status_bar->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
   int left = 0;
   for (std::size_t i = 0; i < status_parts_.size(); ++i) {
     const StatusPartLayout& layout = status_parts()[i];
     auto* part = new QLabel(status_bar);
     part->setObjectName(QStringLiteral("part%1").arg(i));
-    part->setGeometry(left, 0, layout.width, STATUS_BAR_HEIGHT);
+    part->setGeometry(left, 0, layout.width, kStatusBarHeight);
     part->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     part->setIndent(2);
     part->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -267,7 +267,7 @@ void MainWindow::centre_on_screen() {
   // The frame's size once the window system has framed the window, the
   // 348 x 257 it was laid out for until then.
   QSize outer = frameGeometry().size();
-  if (outer == size()) outer = QSize(OUTER_WIDTH, OUTER_HEIGHT);
+  if (outer == size()) outer = QSize(kOuterWidth, kOuterHeight);
   const QRect area = screen->availableGeometry();
   move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
 }

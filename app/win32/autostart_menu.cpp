@@ -8,7 +8,7 @@ namespace ck {
 namespace {
 
 void show_check(HMENU menu, const WindowBehaviour& behaviour) {
-  ::CheckMenuItem(menu, AUTOSTART_COMMAND,
+  ::CheckMenuItem(menu, kAutostartCommand,
                   MF_BYCOMMAND | (behaviour.autostart_checked() ? MF_CHECKED : MF_UNCHECKED));
 }
 
@@ -18,7 +18,7 @@ void add_autostart_item(HWND window, const WindowBehaviour& behaviour) {
   HMENU menu = ::GetSystemMenu(window, FALSE);
   if (!menu) return;
   const std::wstring caption = platform::win32::wide_of(literals::autostart_caption());
-  ::InsertMenuW(menu, SC_CLOSE, MF_BYCOMMAND | MF_STRING, AUTOSTART_COMMAND, caption.c_str());
+  ::InsertMenuW(menu, SC_CLOSE, MF_BYCOMMAND | MF_STRING, kAutostartCommand, caption.c_str());
   ::InsertMenuW(menu, SC_CLOSE, MF_BYCOMMAND | MF_SEPARATOR, 0, nullptr);
   show_check(menu, behaviour);
 }
@@ -32,7 +32,7 @@ bool handle_autostart_message(WindowBehaviour& behaviour, HWND window, HWND stat
       *answer = ::DefWindowProcW(window, message, w, l);
       return true;
     case WM_SYSCOMMAND:
-      if ((w & 0xFFF0) != AUTOSTART_COMMAND) return false;
+      if ((w & 0xFFF0) != kAutostartCommand) return false;
       behaviour.on_autostart_item();
       show_check(::GetSystemMenu(window, FALSE), behaviour);
       *answer = 0;
@@ -42,7 +42,7 @@ bool handle_autostart_message(WindowBehaviour& behaviour, HWND window, HWND stat
       POINT at{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
       HMENU popup = ::CreatePopupMenu();
       const std::wstring caption = platform::win32::wide_of(literals::autostart_caption());
-      ::AppendMenuW(popup, MF_STRING | (behaviour.autostart_checked() ? MF_CHECKED : MF_UNCHECKED), AUTOSTART_COMMAND,
+      ::AppendMenuW(popup, MF_STRING | (behaviour.autostart_checked() ? MF_CHECKED : MF_UNCHECKED), kAutostartCommand,
                     caption.c_str());
       if (at.x == -1 && at.y == -1) {  // from the keyboard: at the status bar
         RECT r{};
@@ -52,7 +52,7 @@ bool handle_autostart_message(WindowBehaviour& behaviour, HWND window, HWND stat
       const UINT chosen = static_cast<UINT>(
           ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, window, nullptr));
       ::DestroyMenu(popup);
-      if (chosen == AUTOSTART_COMMAND) {
+      if (chosen == kAutostartCommand) {
         behaviour.on_autostart_item();
         show_check(::GetSystemMenu(window, FALSE), behaviour);
       }

@@ -11,7 +11,7 @@ class WindowBehaviour;
 
 // The item's command, in WM_SYSCOMMAND's range for applications (below
 // 0xF000, the low four bits left to the system).
-inline constexpr UINT AUTOSTART_COMMAND = 0x0110;
+inline constexpr UINT kAutostartCommand = 0x0110;
 
 // Puts the item into the system menu of `window`, above Close.
 void add_autostart_item(HWND window, const WindowBehaviour& behaviour);

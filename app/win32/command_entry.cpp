@@ -76,7 +76,7 @@ int check_in_now() {
   SingleCopy single_copy(platform::program_folder().wstring());
   if (!single_copy.claim(false)) {
     err(literals::copy_running());
-    return EXIT_COULD_NOT_RUN;
+    return kExitCouldNotRun;
   }
   HeadlessRun run([](std::string_view line) { write_gbk(STD_OUTPUT_HANDLE, line); }, err);
   return run.run();
@@ -138,7 +138,7 @@ std::optional<int> run_command_line() {
   }
   write_wide(STD_ERROR_HANDLE, message);
   write_ascii(STD_ERROR_HANDLE, usage_text());
-  return EXIT_COULD_NOT_RUN;
+  return kExitCouldNotRun;
 }
 
 }  // namespace ck

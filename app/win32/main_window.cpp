@@ -18,12 +18,12 @@ using platform::win32::text_of;
 using platform::win32::wide_of;
 using platform::win32::window_text;
 
-constexpr wchar_t WINDOW_CLASS[] = L"VipCheckinMainWindow";
-constexpr UINT_PTR TRIGGER_TIMER_ID = 1;  // 时钟1
-constexpr UINT_PTR CLOCK_TIMER_ID = 2;    // 时钟2
-constexpr int LIST_DROP_HEIGHT = 200;     // the open list, about twelve items
+constexpr wchar_t kWindowClass[] = L"VipCheckinMainWindow";
+constexpr UINT_PTR kTriggerTimerId = 1;  // 时钟1
+constexpr UINT_PTR kClockTimerId = 2;    // 时钟2
+constexpr int kListDropHeight = 200;     // the open list, about twelve items
 // Never smaller than this when a text has to be shrunk to fit its control.
-constexpr int SMALLEST_FONT_PIXELS = 8;
+constexpr int kSmallestFontPixels = 8;
 
 // CJK-capable sans-serif faces in the order they are preferred: the system's
 // own on Windows, Noto Sans CJK where Wine finds the Linux fonts, SimSun last.
@@ -164,7 +164,7 @@ void register_window_class(WNDPROC procedure) {
                                                 ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON),
                                                 LR_SHARED));
     c.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
-    c.lpszClassName = WINDOW_CLASS;
+    c.lpszClassName = kWindowClass;
     return ::RegisterClassExW(&c) != 0;
   }();
   (void)registered;
@@ -230,7 +230,7 @@ MainWindow::MainWindow() {
   // A fixed frame: title bar with minimise and close, no maximise; the
   // outer size is whatever gives the described client area.
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-  RECT outer{0, 0, scaled(CLIENT_WIDTH), scaled(CLIENT_HEIGHT)};
+  RECT outer{0, 0, scaled(kClientWidth), scaled(kClientHeight)};
   ::AdjustWindowRectEx(&outer, style, FALSE, 0);
   const int width = outer.right - outer.left;
   const int height = outer.bottom - outer.top;
@@ -238,12 +238,12 @@ MainWindow::MainWindow() {
   ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
   const int left = area.left + (area.right - area.left - width) / 2;
   const int top = area.top + (area.bottom - area.top - height) / 2;
-  ::CreateWindowExW(0, WINDOW_CLASS, wide_of(literals::product_title()).c_str(), style, left, top, width, height,
+  ::CreateWindowExW(0, kWindowClass, wide_of(literals::product_title()).c_str(), style, left, top, width, height,
                     nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
   // Made even without a window, so the accessors always have a timer to
   // answer with; nothing starts one then.
-  trigger_timer_ = std::make_unique<platform::win32::SecondTimer>(window_, TRIGGER_TIMER_ID);
-  clock_timer_ = std::make_unique<platform::win32::SecondTimer>(window_, CLOCK_TIMER_ID);
+  trigger_timer_ = std::make_unique<platform::win32::SecondTimer>(window_, kTriggerTimerId);
+  clock_timer_ = std::make_unique<platform::win32::SecondTimer>(window_, kClockTimerId);
   if (!window_) return;
   build();
   add_autostart_item(window_, *this);
@@ -271,7 +271,7 @@ HFONT MainWindow::font_of(int pixels, const wchar_t* face) {
 
 void MainWindow::build() {
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
-  HFONT font = font_of(FONT_PIXELS);
+  HFONT font = font_of(kFontPixels);
   const auto& layout = window_controls();
   for (std::size_t i = 0; i < layout.size(); ++i) {
     const ControlLayout& c = layout[i];
@@ -291,7 +291,7 @@ void MainWindow::build() {
       case ControlKind::combo_box:
         window_class = L"COMBOBOX";
         style |= CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP;
-        height += scaled(LIST_DROP_HEIGHT);  // a combo box's height includes its open list
+        height += scaled(kListDropHeight);  // a combo box's height includes its open list
         break;
       case ControlKind::edit_box:
         window_class = L"EDIT";
@@ -313,7 +313,7 @@ void MainWindow::build() {
     controls_[i] = h;
     // The time lists hold digits only: the digit face where there is one.
     const bool digits = c.kind == ControlKind::combo_box && digit_face();
-    HFONT own_font = digits ? font_of(FONT_PIXELS, digit_face()) : font;
+    HFONT own_font = digits ? font_of(kFontPixels, digit_face()) : font;
     ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(own_font), FALSE);
     switch (c.kind) {
       case ControlKind::group_box:
@@ -340,18 +340,18 @@ void MainWindow::build() {
   // Docked at the bottom, four fixed-width parts.
   status_bar_ = ::CreateWindowExW(0, STATUSCLASSNAMEW, nullptr,
                                   WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | CCS_NORESIZE | CCS_NOPARENTALIGN, 0,
-                                  scaled(CLIENT_HEIGHT - STATUS_BAR_HEIGHT), scaled(CLIENT_WIDTH),
-                                  scaled(STATUS_BAR_HEIGHT), window_,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(STATUS_BAR_ID)), instance, nullptr);
+                                  scaled(kClientHeight - kStatusBarHeight), scaled(kClientWidth),
+                                  scaled(kStatusBarHeight), window_,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBarId)), instance, nullptr);
   ::SendMessageW(status_bar_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  std::array<int, STATUS_PARTS> right_edges{};
+  std::array<int, kStatusParts> right_edges{};
   int right = 0;
-  for (int i = 0; i < STATUS_PARTS; ++i) {
+  for (int i = 0; i < kStatusParts; ++i) {
     right += status_parts()[static_cast<std::size_t>(i)].width;
     right_edges[static_cast<std::size_t>(i)] = scaled(right);
   }
-  ::SendMessageW(status_bar_, SB_SETPARTS, STATUS_PARTS, reinterpret_cast<LPARAM>(right_edges.data()));
-  for (int i = 0; i < STATUS_PARTS; ++i) set_part_text(i, status_parts()[static_cast<std::size_t>(i)].initial_text);
+  ::SendMessageW(status_bar_, SB_SETPARTS, kStatusParts, reinterpret_cast<LPARAM>(right_edges.data()));
+  for (int i = 0; i < kStatusParts; ++i) set_part_text(i, status_parts()[static_cast<std::size_t>(i)].initial_text);
 
   fit_fonts();
 }
@@ -365,7 +365,7 @@ void MainWindow::fit_fonts() {
     return fits_in(dc, control, text, area);
   };
   const auto shrink = [&](HWND target, auto fits_now, int combo_height = 0, const wchar_t* face = nullptr) {
-    for (int pixels = FONT_PIXELS; !fits_now() && pixels > SMALLEST_FONT_PIXELS; --pixels) {
+    for (int pixels = kFontPixels; !fits_now() && pixels > kSmallestFontPixels; --pixels) {
       ::SendMessageW(target, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(pixels - 1, face)), TRUE);
       if (combo_height) size_combo_box(target, combo_height);
     }
@@ -392,10 +392,10 @@ void MainWindow::fit_fonts() {
     }
   }
   // The status bar's parts share its font: the widest texts of the four.
-  const std::wstring texts[STATUS_PARTS] = {wide_of(status_parts()[0].initial_text), L"2026/12/28 23:58:59",
+  const std::wstring texts[kStatusParts] = {wide_of(status_parts()[0].initial_text), L"2026/12/28 23:58:59",
                                             wide_of(status_parts()[2].initial_text), L"888888"};
   shrink(status_bar_, [&] {
-    for (int i = 0; i < STATUS_PARTS; ++i) {
+    for (int i = 0; i < kStatusParts; ++i) {
       RECT r{};
       ::SendMessageW(status_bar_, SB_GETRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
       if (!fits(status_bar_, texts[i], status_text_area(r))) return false;
@@ -440,8 +440,8 @@ LRESULT MainWindow::handle(UINT message, WPARAM w, LPARAM l) {
   if (LRESULT answer = 0; handle_autostart_message(*this, window_, status_bar_, message, w, l, &answer)) return answer;
   switch (message) {
     case WM_TIMER:
-      if (w == TRIGGER_TIMER_ID && trigger_timer_ && trigger_timer_->on_tick()) on_trigger_tick();
-      if (w == CLOCK_TIMER_ID && clock_timer_ && clock_timer_->on_tick()) on_clock_tick();
+      if (w == kTriggerTimerId && trigger_timer_ && trigger_timer_->on_tick()) on_trigger_tick();
+      if (w == kClockTimerId && clock_timer_ && clock_timer_->on_tick()) on_clock_tick();
       return 0;
     case WM_CTLCOLOREDIT: {
       HDC dc = reinterpret_cast<HDC>(w);

@@ -187,7 +187,7 @@ HINTERNET WinHttpOpen(const char16_t* user_agent, DWORD access_type, const char1
                       const char16_t* proxy_bypass, DWORD flags) {
   if (injected(WinHttpCall::Open)) return fail_handle(ERROR_WINHTTP_INTERNAL_ERROR);
   if (flags != 0) return fail_handle(ERROR_INVALID_PARAMETER);
-  auto session = std::make_unique<WinHttpHandle>(HandleKind::Session);
+  auto session = std::make_unique<WinHttpHandle>(HandleKind::session);
   if (user_agent) session->config.user_agent = wide_to_ansi(wide_view(user_agent));
   switch (access_type) {
     case WINHTTP_ACCESS_TYPE_DEFAULT_PROXY:  // no system-wide proxy setting exists here
@@ -211,7 +211,7 @@ bool WinHttpSetTimeouts(HINTERNET handle, int resolve_ms, int connect_ms, int se
   WinHttpHandle* h = find(handle, std::nullopt);
   if (!h) return false;
   if (resolve_ms < -1 || connect_ms < -1 || send_ms < -1 || receive_ms < -1) return fail(ERROR_INVALID_PARAMETER);
-  if (h->kind == HandleKind::Request && static_cast<RequestHandle*>(h)->state != RequestState::Open)
+  if (h->kind == HandleKind::request && static_cast<RequestHandle*>(h)->state != RequestState::open)
     return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
   const int values[4] = {resolve_ms, connect_ms, send_ms, receive_ms};
   for (int i = 0; i < 4; ++i) h->config.timeouts[i] = values[i] < 0 ? 0 : values[i];
@@ -220,7 +220,7 @@ bool WinHttpSetTimeouts(HINTERNET handle, int resolve_ms, int connect_ms, int se
 
 HINTERNET WinHttpConnect(HINTERNET session, const char16_t* server_name, INTERNET_PORT port, DWORD reserved) {
   if (injected(WinHttpCall::Connect)) return fail_handle(ERROR_WINHTTP_INTERNAL_ERROR);
-  WinHttpHandle* s = find(session, HandleKind::Session);
+  WinHttpHandle* s = find(session, HandleKind::session);
   if (!s) return nullptr;
   std::u16string_view name = wide_view(server_name);
   if (name.empty() || reserved != 0) return fail_handle(ERROR_INVALID_PARAMETER);
@@ -237,7 +237,7 @@ HINTERNET WinHttpOpenRequest(HINTERNET connect, const char16_t* verb, const char
                              const char16_t* version, const char16_t* referrer, const char16_t* const* accept_types,
                              DWORD flags) {
   if (injected(WinHttpCall::OpenRequest)) return fail_handle(ERROR_WINHTTP_INTERNAL_ERROR);
-  auto* c = find<ConnectHandle>(connect, HandleKind::Connect);
+  auto* c = find<ConnectHandle>(connect, HandleKind::connect);
   if (!c) return nullptr;
   // Only what the exchanges pass: HTTP/1.1, no referrer, no accept types,
   // WinHttp's own escaping of the object name.
@@ -263,9 +263,9 @@ HINTERNET WinHttpOpenRequest(HINTERNET connect, const char16_t* verb, const char
 bool WinHttpSetCredentials(HINTERNET request, DWORD auth_targets, DWORD auth_scheme, const char16_t* user_name,
                            const char16_t* password, void* auth_params) {
   if (injected(WinHttpCall::SetCredentials)) return fail(ERROR_WINHTTP_INTERNAL_ERROR);
-  auto* r = find<RequestHandle>(request, HandleKind::Request);
+  auto* r = find<RequestHandle>(request, HandleKind::request);
   if (!r) return false;
-  if (r->state != RequestState::Open) return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+  if (r->state != RequestState::open) return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
   if (!user_name || auth_params != nullptr || auth_scheme != WINHTTP_AUTH_SCHEME_BASIC ||
       (auth_targets != WINHTTP_AUTH_TARGET_SERVER && auth_targets != WINHTTP_AUTH_TARGET_PROXY))
     return fail(ERROR_INVALID_PARAMETER);
@@ -289,9 +289,9 @@ bool WinHttpSetOption(HINTERNET handle, DWORD option, const void* buffer, DWORD 
   if (!h) return false;
   if (option != WINHTTP_OPTION_SECURITY_FLAGS && option != WINHTTP_OPTION_DISABLE_FEATURE)
     return fail(ERROR_WINHTTP_INVALID_OPTION);
-  if (h->kind != HandleKind::Request) return fail(ERROR_WINHTTP_INCORRECT_HANDLE_TYPE);
+  if (h->kind != HandleKind::request) return fail(ERROR_WINHTTP_INCORRECT_HANDLE_TYPE);
   auto* r = static_cast<RequestHandle*>(h);
-  if (r->state != RequestState::Open) return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+  if (r->state != RequestState::open) return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
   if (!buffer || buffer_length != sizeof(DWORD)) return fail(ERROR_INVALID_PARAMETER);
   DWORD value;
   std::memcpy(&value, buffer, sizeof value);
@@ -331,9 +331,9 @@ bool add_headers(RequestHandle* r, std::u16string_view text, DWORD modifiers) {
 
 bool WinHttpAddRequestHeaders(HINTERNET request, const char16_t* headers, DWORD length, DWORD modifiers) {
   if (injected(WinHttpCall::AddRequestHeaders)) return fail(ERROR_WINHTTP_INTERNAL_ERROR);
-  auto* r = find<RequestHandle>(request, HandleKind::Request);
+  auto* r = find<RequestHandle>(request, HandleKind::request);
   if (!r) return false;
-  if (r->state != RequestState::Open) return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+  if (r->state != RequestState::open) return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
   if (!headers) return fail(ERROR_INVALID_PARAMETER);
   return add_headers(r, wide_view(headers, length), modifiers);
 }
@@ -341,9 +341,9 @@ bool WinHttpAddRequestHeaders(HINTERNET request, const char16_t* headers, DWORD 
 bool WinHttpSendRequest(HINTERNET request, const char16_t* headers, DWORD headers_length, const void* optional,
                         DWORD optional_length, DWORD total_length, std::uintptr_t) {
   if (injected(WinHttpCall::SendRequest)) return fail(ERROR_WINHTTP_INTERNAL_ERROR);
-  auto* r = find<RequestHandle>(request, HandleKind::Request);
+  auto* r = find<RequestHandle>(request, HandleKind::request);
   if (!r) return false;
-  if (r->state != RequestState::Open) return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+  if (r->state != RequestState::open) return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
   if ((optional_length > 0 && !optional) || total_length != optional_length) return fail(ERROR_INVALID_PARAMETER);
   if (headers) {
     if (!add_headers(r, wide_view(headers, headers_length == 0 ? static_cast<DWORD>(-1) : headers_length),
@@ -384,32 +384,32 @@ bool WinHttpSendRequest(HINTERNET request, const char16_t* headers, DWORD header
 
   r->transfer = std::make_unique<detail::CurlTransfer>(std::move(s));
   if (!r->transfer->send()) {
-    r->state = RequestState::Failed;
+    r->state = RequestState::failed;
     return fail(r->transfer->error());
   }
-  r->state = RequestState::Sent;
+  r->state = RequestState::sent;
   return true;
 }
 
 bool WinHttpReceiveResponse(HINTERNET request, void* reserved) {
   if (injected(WinHttpCall::ReceiveResponse)) return fail(ERROR_WINHTTP_INTERNAL_ERROR);
-  auto* r = find<RequestHandle>(request, HandleKind::Request);
+  auto* r = find<RequestHandle>(request, HandleKind::request);
   if (!r) return false;
   if (reserved != nullptr) return fail(ERROR_INVALID_PARAMETER);
-  if (r->state != RequestState::Sent) return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+  if (r->state != RequestState::sent) return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
   if (!r->transfer->receive()) {
-    r->state = RequestState::Failed;
+    r->state = RequestState::failed;
     return fail(r->transfer->error());
   }
-  r->state = RequestState::Received;
+  r->state = RequestState::received;
   return true;
 }
 
 bool WinHttpQueryDataAvailable(HINTERNET request, DWORD* bytes_available) {
   if (injected(WinHttpCall::QueryDataAvailable)) return fail(ERROR_WINHTTP_INTERNAL_ERROR);
-  auto* r = find<RequestHandle>(request, HandleKind::Request);
+  auto* r = find<RequestHandle>(request, HandleKind::request);
   if (!r) return false;
-  if (r->state != RequestState::Received) return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+  if (r->state != RequestState::received) return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
   std::size_t count = 0;
   if (!r->transfer->available(&count)) return fail(r->transfer->error());
   if (bytes_available) *bytes_available = static_cast<DWORD>(std::min<std::size_t>(count, 0xFFFFFFFFu));
@@ -418,9 +418,9 @@ bool WinHttpQueryDataAvailable(HINTERNET request, DWORD* bytes_available) {
 
 bool WinHttpReadData(HINTERNET request, void* buffer, DWORD bytes_to_read, DWORD* bytes_read) {
   if (injected(WinHttpCall::ReadData)) return fail(ERROR_WINHTTP_INTERNAL_ERROR);
-  auto* r = find<RequestHandle>(request, HandleKind::Request);
+  auto* r = find<RequestHandle>(request, HandleKind::request);
   if (!r) return false;
-  if (r->state != RequestState::Received) return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+  if (r->state != RequestState::received) return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
   if (!bytes_read || (bytes_to_read > 0 && !buffer)) return fail(ERROR_INVALID_PARAMETER);
   std::size_t got = 0;
   if (!r->transfer->read(buffer, bytes_to_read, &got)) return fail(r->transfer->error());
@@ -431,9 +431,9 @@ bool WinHttpReadData(HINTERNET request, void* buffer, DWORD bytes_to_read, DWORD
 bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* name, void* buffer,
                          DWORD* buffer_length, DWORD* index) {
   if (injected(WinHttpCall::QueryHeaders)) return fail(ERROR_WINHTTP_INTERNAL_ERROR);
-  auto* r = find<RequestHandle>(request, HandleKind::Request);
+  auto* r = find<RequestHandle>(request, HandleKind::request);
   if (!r) return false;
-  if (r->state != RequestState::Received) return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+  if (r->state != RequestState::received) return fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
   if (!buffer_length) return fail(ERROR_INVALID_PARAMETER);
   const bool as_number = (info_level & WINHTTP_QUERY_FLAG_NUMBER) != 0;
   const DWORD level = info_level & ~WINHTTP_QUERY_FLAG_NUMBER;
@@ -506,7 +506,7 @@ bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* na
 
 bool winhttp_keep_cookies_to_host(HINTERNET request, const char16_t*) {
   if (injected(WinHttpCall::KeepCookiesToHost)) return fail(ERROR_WINHTTP_INTERNAL_ERROR);
-  return find<RequestHandle>(request, HandleKind::Request) != nullptr;  // the transfer does so always
+  return find<RequestHandle>(request, HandleKind::request) != nullptr;  // the transfer does so always
 }
 
 bool WinHttpCloseHandle(HINTERNET handle) { return detail::close_handle(handle) ? true : fail(ERROR_INVALID_HANDLE); }

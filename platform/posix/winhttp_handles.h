@@ -18,7 +18,7 @@ namespace ck::platform {
 
 namespace detail {
 
-enum class HandleKind { Session, Connect, Request };
+enum class HandleKind { session, connect, request };
 
 // What a session passes on to the handles opened from it.
 struct SessionConfig {
@@ -39,15 +39,15 @@ struct WinHttpHandle {
 namespace detail {
 
 struct ConnectHandle : WinHttpHandle {
-  ConnectHandle() : WinHttpHandle(HandleKind::Connect) {}
+  ConnectHandle() : WinHttpHandle(HandleKind::connect) {}
   std::string host;  // UTF-8
   INTERNET_PORT port = 0;
 };
 
-enum class RequestState { Open, Sent, Received, Failed };
+enum class RequestState { open, sent, received, failed };
 
 struct RequestHandle : WinHttpHandle {
-  RequestHandle() : WinHttpHandle(HandleKind::Request) {}
+  RequestHandle() : WinHttpHandle(HandleKind::request) {}
   std::string host;
   INTERNET_PORT port = 0;
   bool secure = false;
@@ -60,7 +60,7 @@ struct RequestHandle : WinHttpHandle {
   std::string proxy_user, proxy_password;
   DWORD security_flags = 0;
   DWORD disabled_features = 0;
-  RequestState state = RequestState::Open;
+  RequestState state = RequestState::open;
   std::unique_ptr<CurlTransfer> transfer;
 };
 

@@ -66,12 +66,12 @@ std::string quoted(const fs::path& exe) {
 // The item's check in the system menu of a window of this process.
 bool item_checked(HWND window) {
   HMENU menu = ::GetSystemMenu(window, FALSE);
-  const UINT state = ::GetMenuState(menu, AUTOSTART_COMMAND, MF_BYCOMMAND);
+  const UINT state = ::GetMenuState(menu, kAutostartCommand, MF_BYCOMMAND);
   EXPECT_NE(state, static_cast<UINT>(-1)) << "no item in the system menu";
   return (state & MF_CHECKED) != 0;
 }
 
-void click_item(HWND window) { ::SendMessageW(window, WM_SYSCOMMAND, AUTOSTART_COMMAND, 0); }
+void click_item(HWND window) { ::SendMessageW(window, WM_SYSCOMMAND, kAutostartCommand, 0); }
 
 class AutostartTest : public ::testing::Test {
  protected:
@@ -248,7 +248,7 @@ void CALLBACK look_at_open_menu(HWND, UINT, UINT_PTR id, DWORD) {
   if (HWND popup = ::FindWindowW(L"#32768", nullptr); popup && ::IsWindowVisible(popup)) {
     seen.opened = true;
     HMENU menu = reinterpret_cast<HMENU>(::SendMessageW(popup, MN_GETHMENU, 0, 0));
-    seen.checked = (::GetMenuState(menu, AUTOSTART_COMMAND, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    seen.checked = (::GetMenuState(menu, kAutostartCommand, MF_BYCOMMAND) & MF_CHECKED) != 0;
     if (!screenshot_file.empty()) seen.saved = save_screen(screenshot_area, screenshot_file);
   }
   ::EndMenu();
