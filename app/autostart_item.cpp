@@ -11,7 +11,8 @@ bool WindowBehaviour::autostart_checked() const { return platform::autostart_is_
 
 void WindowBehaviour::on_autostart_item() {
   const auto program = platform::running_program();
-  if (!platform::set_autostart(program, !platform::autostart_is_on(program))) log_plain_line(literals::autostart_failed());
+  if (!platform::set_autostart(program, !platform::autostart_is_on(program)))
+    log_plain_line(literals::autostart_failed());
 }
 
 }  // namespace ck

@@ -41,7 +41,7 @@ bool is_suppressed_time(int hour, int minute) {
 }
 
 std::optional<Text> countdown_text_for(std::string_view hour_text, std::string_view minute_text,
-                                   std::string_view second_text, int hour, int minute, int second) {
+                                       std::string_view second_text, int hour, int minute, int second) {
   Text joined;
   joined.append(hour_text).append(":").append(minute_text).append(":").append(second_text);
   const std::vector<Text> fields = split_text(joined, ":");

@@ -44,6 +44,6 @@ bool is_suppressed_time(int hour, int minute);
 // beyond nine digits are held at 999999999, so the arithmetic cannot
 // overflow and a silly typed value merely shows a large countdown.
 std::optional<Text> countdown_text_for(std::string_view hour_text, std::string_view minute_text,
-                                   std::string_view second_text, int hour, int minute, int second);
+                                       std::string_view second_text, int hour, int minute, int second);
 
 }  // namespace ck

@@ -80,7 +80,8 @@ void WindowBehaviour::fill_time_lists() {
 void WindowBehaviour::load_settings() {
   const Text path = settings_path();
   for (const SettingsRow& row : SETTINGS_ROWS)
-    set_box_text(row.box, platform::get_private_profile_string(row.section(), row.key(), "", kSettingsBufferSize, path));
+    set_box_text(row.box,
+                 platform::get_private_profile_string(row.section(), row.key(), "", kSettingsBufferSize, path));
   // Each list on its own: an unreadable minute leaves a good hour standing.
   for (const TimeRow& row : TIME_ROWS) {
     const Text text =

@@ -20,12 +20,12 @@ struct ControlRect {
 };
 
 struct ControlLayout {
-  Text name;               // 编辑框1 ..., GBK
+  Text name;  // 编辑框1 ..., GBK
   ControlKind kind;
-  bool in_group_box;       // a child of 分组框1 rather than of the window
+  bool in_group_box;  // a child of 分组框1 rather than of the window
   ControlRect geometry;
-  Text caption;            // GBK, "" for none
-  int id;                  // the Win32 control ID; tests find controls by it
+  Text caption;  // GBK, "" for none
+  int id;        // the Win32 control ID; tests find controls by it
 };
 
 // The edit boxes, numbered as in their names (编辑框1 .. 编辑框5).

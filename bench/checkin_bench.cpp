@@ -85,8 +85,9 @@ const std::string& run_user_agent() {
 std::vector<Request> four_requests() {
   const auto& o = ck::testing::build_origins();
   return {
-      {.url = o.session_refresh + "/user/auth_refresh?vappid=73111083&vsecret=9c4e27d0b83a5f16e2d94c07a8b3f5e1d60c92a7b4e8"
-                                  "f3d5&type=wz&g_tk=&g_vstk=f3a9c1",
+      {.url = o.session_refresh +
+              "/user/auth_refresh?vappid=73111083&vsecret=9c4e27d0b83a5f16e2d94c07a8b3f5e1d60c92a7b4e8"
+              "f3d5&type=wz&g_tk=&g_vstk=f3a9c1",
        .post = true,
        .cookie = "a=1;vwz_vusession=OLD;vwz_vuserid=42;",
        .user_agent = true},

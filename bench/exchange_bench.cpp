@@ -28,9 +28,7 @@ using Clock = std::chrono::steady_clock;
 ck::testing::HttpServer& server() {
   static ck::testing::HttpServer s;
   static bool routes = [] {
-    s.on("/1k", [](const ck::testing::RecordedRequest&) {
-      return ck::testing::Reply{.body = std::string(1024, 'k')};
-    });
+    s.on("/1k", [](const ck::testing::RecordedRequest&) { return ck::testing::Reply{.body = std::string(1024, 'k')}; });
     return true;
   }();
   (void)routes;
@@ -51,8 +49,12 @@ ck::testing::RawServer& big_server() {
 // The curl tool fetching `url` to /dev/null, started without a shell.
 bool curl_tool(const std::string& url) {
   std::string u = url;
-  char* argv[] = {const_cast<char*>("curl"), const_cast<char*>("-s"), const_cast<char*>("-o"),
-                  const_cast<char*>("/dev/null"), u.data(), nullptr};
+  char* argv[] = {const_cast<char*>("curl"),
+                  const_cast<char*>("-s"),
+                  const_cast<char*>("-o"),
+                  const_cast<char*>("/dev/null"),
+                  u.data(),
+                  nullptr};
   pid_t pid = -1;
   if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv, environ) != 0) return false;
   int status = 0;

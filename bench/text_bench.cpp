@@ -69,10 +69,12 @@ void BM_UrlEncodeGrowth(benchmark::State& state) {
   const auto large_size = static_cast<std::size_t>(state.range(0));
   const int k = static_cast<int>(state.range(1));
   const std::string large = mixed_text(large_size);
-  const std::vector<std::string> small(static_cast<std::size_t>(k), mixed_text(large_size / static_cast<std::size_t>(k)));
+  const std::vector<std::string> small(static_cast<std::size_t>(k),
+                                       mixed_text(large_size / static_cast<std::size_t>(k)));
   std::vector<std::string> kept(static_cast<std::size_t>(k));
   ck::bench::measure_growth(
-      state, k, [&](int i) { kept[static_cast<std::size_t>(i)] = ck::url_encode(small[static_cast<std::size_t>(i)], true); },
+      state, k,
+      [&](int i) { kept[static_cast<std::size_t>(i)] = ck::url_encode(small[static_cast<std::size_t>(i)], true); },
       [&] {
         for (auto& text : kept) std::string().swap(text);
       },

@@ -51,8 +51,10 @@ void BM_CollectSetCookies(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   std::string headers = "HTTP/1.1 200 OK\r\n";
   for (int i = 0; i < lines; ++i) {
-    if (i % 4 == 0) headers += "Set-Cookie: s" + std::to_string(i) + "=v; path=/; HttpOnly\r\n";
-    else headers += "X-Header-" + std::to_string(i) + ": some value\r\n";
+    if (i % 4 == 0)
+      headers += "Set-Cookie: s" + std::to_string(i) + "=v; path=/; HttpOnly\r\n";
+    else
+      headers += "X-Header-" + std::to_string(i) + ": some value\r\n";
   }
   headers += "\r\n";
   for (auto _ : state) benchmark::DoNotOptimize(ck::collect_set_cookies(headers));
@@ -154,7 +156,12 @@ void BM_CharsetPatternTagsWithoutCharset(benchmark::State& state) {
   }
   state.SetComplexityN(static_cast<std::int64_t>(size));
 }
-BENCHMARK(BM_CharsetPatternTagsWithoutCharset)->Arg(256)->Arg(1024)->Arg(4096)->Arg(16384)->Complexity(benchmark::oNSquared);
+BENCHMARK(BM_CharsetPatternTagsWithoutCharset)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Arg(16384)
+    ->Complexity(benchmark::oNSquared);
 
 }  // namespace
 

@@ -10,9 +10,9 @@ const Text& second_words();         // "第二次："
 const Text& result_file_name();     // "\签到结果.txt"
 
 // The log's lines about certificates, each after a time stamp and a blank.
-const Text& refresh_request();      // "会话刷新"
-const Text& membership_request();   // "会员签到"
-const Text& push_request();         // "推送通知"
+const Text& refresh_request();     // "会话刷新"
+const Text& membership_request();  // "会员签到"
+const Text& push_request();        // "推送通知"
 // After the request's name and before the exchange's error text in
 // parentheses: "请求未发出：服务器证书未通过验证（"
 const Text& certificate_failed_words();

@@ -12,7 +12,8 @@ namespace {
 std::u16string units(const std::string& bytes) {
   std::u16string out;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-    out += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    out +=
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
   return out;
 }
 
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (long i = 0; i < matches->count(); ++i) {
       const auto match = matches->item(i);
       const auto at = static_cast<std::size_t>(match->first_index());
-      if (match->first_index() < 0 || at > subject.size() || subject.compare(at, match->value().size(), match->value()) != 0)
+      if (match->first_index() < 0 || at > subject.size() ||
+          subject.compare(at, match->value().size(), match->value()) != 0)
         std::abort();
     }
   }

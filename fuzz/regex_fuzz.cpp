@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     ck::RegexMatcher matcher;
     matcher.execute(pattern, subject,
-                    {.case_sensitive = bool(flags & 1), .multiline = bool(flags & 2), .global = bool(flags & 4),
+                    {.case_sensitive = bool(flags & 1),
+                     .multiline = bool(flags & 2),
+                     .global = bool(flags & 4),
                      .quote_placeholder = bool(flags & 8)});
     const int count = matcher.match_count();
     for (int m = 1; m <= count + 1 && m <= 4; ++m) {

@@ -65,10 +65,10 @@ class AdodbStream : public ComObject {
   bool close();
   // Reading needs mode 0 or an access with read (1, 3); writing needs mode 0
   // or an access with write (2, 3). Each moves the position past what it did.
-  bool write(const Bytes& bytes);                // binary mode, at the position
-  bool write_text(std::u16string_view text);     // text mode, in the charset
-  std::optional<std::u16string> read_text();     // text mode, all that remains
-  std::optional<Bytes> read();                   // binary mode, all that remains
+  bool write(const Bytes& bytes);             // binary mode, at the position
+  bool write_text(std::u16string_view text);  // text mode, in the charset
+  std::optional<std::u16string> read_text();  // text mode, all that remains
+  std::optional<Bytes> read();                // binary mode, all that remains
 
  private:
   struct State;

@@ -80,11 +80,24 @@ struct CharSet {
 };
 
 struct Node {
-  enum Kind { empty, literal, any, set, line_start, line_end, boundary, not_boundary, group, concat, alternation,
-              repeat, lookahead };
+  enum Kind {
+    empty,
+    literal,
+    any,
+    set,
+    line_start,
+    line_end,
+    boundary,
+    not_boundary,
+    group,
+    concat,
+    alternation,
+    repeat,
+    lookahead
+  };
   Kind kind = empty;
   char16_t ch = 0;
-  int index = -1;       // the set's number; the group's number (-1: not capturing)
+  int index = -1;        // the set's number; the group's number (-1: not capturing)
   int min = 0, max = 0;  // a repeat's counts; max -1: unlimited
   bool greedy = true;
   bool negated = false;  // a lookahead's (?!
@@ -207,8 +220,7 @@ class Parser {
     switch (c) {
       case u'*':
       case u'+':
-      case u'?':
-        return false;  // nothing to repeat
+      case u'?': return false;  // nothing to repeat
       case u'{': {
         --at_;
         int min = 0, max = 0;
@@ -218,9 +230,7 @@ class Parser {
         out->ch = c;
         return true;
       }
-      case u'.':
-        out->kind = Node::any;
-        return true;
+      case u'.': out->kind = Node::any; return true;
       case u'^':
         out->kind = Node::line_start;
         *quantifiable = false;
@@ -229,12 +239,9 @@ class Parser {
         out->kind = Node::line_end;
         *quantifiable = false;
         return true;
-      case u'[':
-        return char_class(out);
-      case u'(':
-        return group(out, quantifiable);
-      case u'\\':
-        return escape(out, quantifiable);
+      case u'[': return char_class(out);
+      case u'(': return group(out, quantifiable);
+      case u'\\': return escape(out, quantifiable);
       default:
         out->kind = Node::literal;
         out->ch = c;
@@ -278,10 +285,14 @@ class Parser {
     for (int k = 0; k < digits; ++k) {
       const char16_t d = p_[at_ + static_cast<std::size_t>(k)];
       unsigned n = 0;
-      if (d >= u'0' && d <= u'9') n = d - u'0';
-      else if (d >= u'a' && d <= u'f') n = d - u'a' + 10;
-      else if (d >= u'A' && d <= u'F') n = d - u'A' + 10;
-      else return false;
+      if (d >= u'0' && d <= u'9')
+        n = d - u'0';
+      else if (d >= u'a' && d <= u'f')
+        n = d - u'a' + 10;
+      else if (d >= u'A' && d <= u'F')
+        n = d - u'A' + 10;
+      else
+        return false;
       v = v * 16 + n;
     }
     at_ += static_cast<std::size_t>(digits);
@@ -350,8 +361,7 @@ class Parser {
         out->kind = p_[at_ - 1] == u'b' ? Node::boundary : Node::not_boundary;
         *quantifiable = false;
         return true;
-      case Escaped::invalid:
-        return false;
+      case Escaped::invalid: return false;
     }
     return false;
   }
@@ -418,7 +428,20 @@ class Parser {
 };
 
 enum class Op : std::uint8_t {
-  literal, any, set, split, jump, save, line_start, line_end, boundary, not_boundary, mark, progress, look, look_end,
+  literal,
+  any,
+  set,
+  split,
+  jump,
+  save,
+  line_start,
+  line_end,
+  boundary,
+  not_boundary,
+  mark,
+  progress,
+  look,
+  look_end,
   match
 };
 
@@ -679,7 +702,8 @@ bool for_each_match(const FallbackRegExp::Program& program, std::u16string_view 
       // No non-empty match at the place of the last empty one: step over
       // one character (a CR LF pair or a surrogate pair counts as one).
       std::size_t next = start + 1;
-      if (next < subject.size() && subject[start] == u'\r' && subject[next] == u'\n') ++next;
+      if (next < subject.size() && subject[start] == u'\r' && subject[next] == u'\n')
+        ++next;
       else if (next < subject.size() && subject[next] >= 0xDC00 && subject[next] <= 0xDFFF &&
                subject[start] >= 0xD800 && subject[start] <= 0xDBFF)
         ++next;
@@ -744,8 +768,8 @@ std::shared_ptr<MatchCollection> FallbackRegExp::execute(std::u16string_view sub
   const bool ok = for_each_match(*program, subject, global, [&](const std::vector<long>& slots) {
     std::vector<std::u16string> groups;
     for (int g = 1; g <= program->groups; ++g) groups.push_back(slice(subject, slots, g));
-    found.push_back(std::make_shared<Match>(slice(subject, slots, 0), slots[0],
-                                            std::make_shared<SubMatches>(std::move(groups))));
+    found.push_back(
+        std::make_shared<Match>(slice(subject, slots, 0), slots[0], std::make_shared<SubMatches>(std::move(groups))));
   });
   if (!ok) return nullptr;
   return std::make_shared<MatchCollection>(std::move(found));

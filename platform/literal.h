@@ -9,8 +9,8 @@
 #include "platform/codepage.h"
 #include "platform/types.h"
 
-#define CK_LITERAL(name, utf8)                                   \
-  const ::ck::Text& name() {                                     \
+#define CK_LITERAL(name, utf8)                                        \
+  const ::ck::Text& name() {                                          \
     static const ::ck::Text text = ::ck::platform::gbk_literal(utf8); \
-    return text;                                                 \
+    return text;                                                      \
   }

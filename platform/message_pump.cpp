@@ -9,8 +9,8 @@ std::uint64_t g_calls = 0;
 void install_message_pump(MessagePump pump) { g_pump = pump; }
 
 void process_pending_messages() {
-++g_calls;
-if (g_pump) g_pump();
+  ++g_calls;
+  if (g_pump) g_pump();
 }
 
 std::uint64_t pending_message_calls() { return g_calls; }

@@ -99,14 +99,13 @@ std::optional<KeyLine> key_line(std::string_view line) {
 // Where a (section, key) pair sits in the file. Only the first section of a
 // name and the first key of a name within it count.
 struct Location {
-  std::optional<std::size_t> section;       // index of the header line
-  std::size_t last_content = 0;             // last non-blank line of that section (or its header)
-  std::optional<std::size_t> key;           // index of the key line
+  std::optional<std::size_t> section;  // index of the header line
+  std::size_t last_content = 0;        // last non-blank line of that section (or its header)
+  std::optional<std::size_t> key;      // index of the key line
   std::string_view value;
 };
 
-Location locate(std::string_view file, const std::vector<Line>& lines, std::string_view section,
-                std::string_view key) {
+Location locate(std::string_view file, const std::vector<Line>& lines, std::string_view section, std::string_view key) {
   Location where;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = file.substr(lines[i].begin, lines[i].end - lines[i].begin);
@@ -173,8 +172,7 @@ Text get_private_profile_string(std::string_view section, std::string_view key, 
 namespace {
 
 // The file's text with `key` in `section` set to `value`.
-std::string with_value(std::string_view file, std::string_view section, std::string_view key,
-                       std::string_view value) {
+std::string with_value(std::string_view file, std::string_view section, std::string_view key, std::string_view value) {
   value = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
   const std::vector<Line> lines = split_lines(file);
   const Location where = locate(file, lines, section, key);

@@ -15,8 +15,7 @@ Bytes utf16_le_bytes(std::u16string_view units) {
 
 std::u16string utf16_le_units(std::span<const std::uint8_t> bytes) {
   std::u16string out(bytes.size() / 2, u'\0');
-  for (std::size_t i = 0; i < out.size(); ++i)
-    out[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
   return out;
 }
 

@@ -112,10 +112,8 @@ constexpr bool is_certificate_error(DWORD error) {
     case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
     case ERROR_WINHTTP_SECURE_INVALID_CERT:
     case ERROR_WINHTTP_SECURE_CERT_REVOKED:
-    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
-      return true;
-    default:
-      return false;
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE: return true;
+    default: return false;
   }
 }
 
@@ -188,8 +186,8 @@ bool WinHttpReadData(HINTERNET request, void* buffer, DWORD bytes_to_read, DWORD
 // with ERROR_INSUFFICIENT_BUFFER and sets the size needed, zero unit included.
 // RAW_HEADERS_CRLF: the final response's status line and headers, each
 // followed by CR LF, then one more CR LF.
-bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* name, void* buffer,
-                         DWORD* buffer_length, DWORD* index);
+bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* name, void* buffer, DWORD* buffer_length,
+                         DWORD* index);
 bool WinHttpCloseHandle(HINTERNET handle);
 
 // posix/winhttp.cpp, windows/winhttp.cpp

@@ -88,8 +88,8 @@ Text transcode(std::string_view text, unsigned from, unsigned to) {
     const int units =
         platform::MultiByteToWideChar(from, 0, text.data() + pos, len, wide.data(), static_cast<int>(wide.size()));
     if (units <= 0) return {};
-    const int n = platform::WideCharToMultiByte(to, 0, wide.data(), units, bytes.data(),
-                                                static_cast<int>(bytes.size()), nullptr, nullptr);
+    const int n = platform::WideCharToMultiByte(to, 0, wide.data(), units, bytes.data(), static_cast<int>(bytes.size()),
+                                                nullptr, nullptr);
     if (n <= 0) return {};
     out.append(bytes.data(), static_cast<std::size_t>(n));
     pos = end;

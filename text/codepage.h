@@ -28,7 +28,7 @@ Bytes gbk_to_utf16(std::string_view text, bool drop_terminator = false);
 Text utf16_to_gbk(const Bytes& utf16);
 
 Bytes multibyte_to_utf16(std::string_view text, int code_page = 65001);  // terminator always included
-Text utf16_to_multibyte(const Bytes& utf16, int code_page = 0);         // up to the first zero unit
+Text utf16_to_multibyte(const Bytes& utf16, int code_page = 0);          // up to the first zero unit
 
 Text gbk_to_utf8(std::string_view text);
 Text utf8_to_gbk(std::string_view text);

@@ -23,7 +23,9 @@ RegexMatcher::~RegexMatcher() {
   platform::CoUninitialize();
 }
 
-std::unique_ptr<RegexMatcher> RegexMatcher::copy() const { return std::unique_ptr<RegexMatcher>(new RegexMatcher(*this)); }
+std::unique_ptr<RegexMatcher> RegexMatcher::copy() const {
+  return std::unique_ptr<RegexMatcher>(new RegexMatcher(*this));
+}
 
 bool RegexMatcher::execute(std::string_view expression, std::string_view subject, const ExecuteOptions& options) {
   matches_.reset();

@@ -33,7 +33,7 @@ struct ExecuteOptions {
 
 class RegexMatcher {
  public:
-  RegexMatcher();  // CoInitialize
+  RegexMatcher();   // CoInitialize
   ~RegexMatcher();  // CoUninitialize
   RegexMatcher& operator=(const RegexMatcher&) = delete;
 

@@ -72,7 +72,8 @@ Text decode_winhttp_response(const DecodeWinhttpResponse& args) {
     if (args.redirect_location && starts_with_location(line)) *args.redirect_location = line.substr(10);
     platform::process_pending_messages();
   }
-  if (args.merge_response_cookies && args.cookie && !args.cookie->empty()) cookies = merge_cookies(args.cookie, cookies);
+  if (args.merge_response_cookies && args.cookie && !args.cookie->empty())
+    cookies = merge_cookies(args.cookie, cookies);
   if (args.response_cookies) *args.response_cookies = cookies;
   if (args.response_bytes) *args.response_bytes = args.body;
 

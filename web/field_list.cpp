@@ -37,8 +37,10 @@ Text FieldList::get_value(std::string_view name) const {
 
 void FieldList::set_value(std::string_view name, std::string_view value) {
   const long i = first_named(names_, name);
-  if (i < 0) add_field(name, value, false);
-  else values_[static_cast<std::size_t>(i)] = Text(value);
+  if (i < 0)
+    add_field(name, value, false);
+  else
+    values_[static_cast<std::size_t>(i)] = Text(value);
 }
 
 Text FieldList::query_text(bool encode_values) const {

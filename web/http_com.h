@@ -23,8 +23,8 @@
 namespace ck {
 
 struct HttpRequestCom {
-  std::string_view url{};  // handed to Open unchanged
-  int method = 0;          // 0 GET ... 7 CONNECT; out of range: GET
+  std::string_view url{};        // handed to Open unchanged
+  int method = 0;                // 0 GET ... 7 CONNECT; out of range: GET
   std::string_view body_text{};  // sent when body_bytes is empty
   // In/out. nullptr: not supplied (no Cookie header, no merge); a pointer to
   // "" is supplied and empty (an empty Cookie header, and the merge).
@@ -35,8 +35,8 @@ struct HttpRequestCom {
   int* status_code = nullptr;  // 0 when there is no answer
   bool no_redirect = false;
   std::span<const std::uint8_t> body_bytes{};  // wins over body_text when not empty
-  std::string_view proxy{};                   // "host:port"; empty: no proxy setting
-  int timeout_seconds = 0;                    // -1: the object's own; below 1: 15 seconds
+  std::string_view proxy{};                    // "host:port"; empty: no proxy setting
+  int timeout_seconds = 0;                     // -1: the object's own; below 1: 15 seconds
   std::string_view proxy_user{};
   std::string_view proxy_password{};
   int proxy_auth_mode = 1;  // 1: Basic proxy credentials; anything else: none

@@ -158,12 +158,13 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
       const std::u16string_view path(parts.lpszUrlPath, parts.dwUrlPathLength);
       const std::u16string_view extra(parts.lpszExtraInfo, parts.dwExtraInfoLength);
       // An empty path is "/"; the query of "http://host?a=1" still travels.
-      const std::u16string object = (path.empty() ? std::u16string(u"/") : std::u16string(path)) + std::u16string(extra);
+      const std::u16string object =
+          (path.empty() ? std::u16string(u"/") : std::u16string(path)) + std::u16string(extra);
 
       const Text proxy_name = a.proxy.empty() ? Text() : (https ? Text(a.proxy) : "http=" + Text(a.proxy));
       const std::u16string proxy_wide = wide(proxy_name);
-      h.session = p::WinHttpOpen(nullptr, a.proxy.empty() ? p::WINHTTP_ACCESS_TYPE_NO_PROXY
-                                                          : p::WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+      h.session = p::WinHttpOpen(nullptr,
+                                 a.proxy.empty() ? p::WINHTTP_ACCESS_TYPE_NO_PROXY : p::WINHTTP_ACCESS_TYPE_NAMED_PROXY,
                                  proxy_wide.c_str(), nullptr, 0);
       if (!h.session) return report(WinHttpError::open_session), Ending::pump_first;
 
@@ -230,8 +231,8 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
 
       const std::span<const std::uint8_t> body =
           !a.body_bytes.empty() ? a.body_bytes
-                                : std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(a.body_text.data()),
-                                                                a.body_text.size());
+                                : std::span<const std::uint8_t>(
+                                      reinterpret_cast<const std::uint8_t*>(a.body_text.data()), a.body_text.size());
       const auto body_size = static_cast<p::DWORD>(body.size());
       if (!p::WinHttpSendRequest(h.request, nullptr, 0, body.empty() ? nullptr : body.data(), body_size, body_size, 0))
         return report_network(WinHttpError::send_request), Ending::pump_first;
@@ -267,8 +268,8 @@ Text http_request_winhttp(const HttpRequestWinhttp& a) {
       p::WinHttpQueryHeaders(h.request, p::WINHTTP_QUERY_RAW_HEADERS_CRLF, nullptr, nullptr, &size, nullptr);
       std::u16string raw((size + 1) / 2, u'\0');
       p::DWORD length = size;
-      if (!p::WinHttpQueryHeaders(h.request, p::WINHTTP_QUERY_RAW_HEADERS_CRLF, nullptr, raw.empty() ? nullptr : raw.data(),
-                                  &length, nullptr))
+      if (!p::WinHttpQueryHeaders(h.request, p::WINHTTP_QUERY_RAW_HEADERS_CRLF, nullptr,
+                                  raw.empty() ? nullptr : raw.data(), &length, nullptr))
         return Ending::pump_first;
       const Text headers = narrow(raw);
       if (a.response_headers) *a.response_headers = headers;

@@ -17,8 +17,8 @@
 namespace ck {
 
 struct HttpRequestWinhttp {
-  std::string_view url{};  // absolute http:// or https:// URL
-  int method = 0;          // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT; others GET
+  std::string_view url{};        // absolute http:// or https:// URL
+  int method = 0;                // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT; others GET
   std::string_view body_text{};  // sent when body_bytes is empty
   Text* cookie = nullptr;        // in/out: sent in the Cookie line, overwritten by the merge
   Text* response_cookies = nullptr;

@@ -50,18 +50,11 @@ int check_in_now(int argc, char** argv) {
 std::optional<int> run_command_line(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   switch (parse_command_line(arguments)) {
-    case Command::window:
-      return std::nullopt;
-    case Command::help:
-      std::fputs(usage_text().c_str(), stdout);
-      return 0;
-    case Command::version:
-      std::fputs(version_text().c_str(), stdout);
-      return 0;
-    case Command::check_in_now:
-      return check_in_now(argc, argv);
-    case Command::unknown:
-      break;
+    case Command::window: return std::nullopt;
+    case Command::help: std::fputs(usage_text().c_str(), stdout); return 0;
+    case Command::version: std::fputs(version_text().c_str(), stdout); return 0;
+    case Command::check_in_now: return check_in_now(argc, argv);
+    case Command::unknown: break;
   }
   std::string given;
   for (const std::string& a : arguments) given += " " + a;

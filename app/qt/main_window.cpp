@@ -42,8 +42,8 @@ void drop_line_breaks(QLineEdit* box) {
     if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) return;
     const int caret = box->cursorPosition();
     const QString before_caret = text.left(caret);
-    const std::u16string kept = without_line_breaks(std::u16string_view(
-        reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+    const std::u16string kept = without_line_breaks(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
     const std::u16string kept_before = without_line_breaks(std::u16string_view(
         reinterpret_cast<const char16_t*>(before_caret.utf16()), static_cast<std::size_t>(before_caret.size())));
     box->setText(QString::fromUtf16(kept.data(), static_cast<qsizetype>(kept.size())));
@@ -124,9 +124,7 @@ void MainWindow::build() {
         w = group = new QGroupBox(this);
         break;
       case ControlKind::label:
-      case ControlKind::transparent_label:
-        w = label(parent, c);
-        break;
+      case ControlKind::transparent_label: w = label(parent, c); break;
       case ControlKind::combo_box: {
         auto* list = time_list(parent);
         for (int n = 1; n <= 3; ++n)
@@ -141,9 +139,7 @@ void MainWindow::build() {
         w = box;
         break;
       }
-      case ControlKind::log_box:
-        w = log_box_ = log_box(parent);
-        break;
+      case ControlKind::log_box: w = log_box_ = log_box(parent); break;
     }
     w->setObjectName(qstring_of(c.name));
     w->setGeometry(rect_of(c.geometry));

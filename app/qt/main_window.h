@@ -64,8 +64,8 @@ class MainWindow : public QWidget, public WindowBehaviour {
   std::array<QLineEdit*, 6> line_boxes_{};            // 编辑框2 .. 编辑框5 at 2 .. 5
   std::array<QComboBox*, 4> time_lists_{};            // 组合框1 .. 组合框3 at 1 .. 3
   std::array<QLabel*, kStatusParts> status_parts_{};  // 状态条1
-  platform::qt::SecondTimer trigger_timer_;          // 时钟1
-  platform::qt::SecondTimer clock_timer_;            // 时钟2
+  platform::qt::SecondTimer trigger_timer_;           // 时钟1
+  platform::qt::SecondTimer clock_timer_;             // 时钟2
   bool centred_ = false;
 };
 

@@ -59,11 +59,10 @@ QString SingleCopy::name_for(const std::filesystem::path& program_folder) {
   std::filesystem::path folder = std::filesystem::weakly_canonical(program_folder, ec);
   if (ec) folder = program_folder;
   const std::string& bytes = folder.native();
-  const QByteArray digest =
-      QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                               QCryptographicHash::Sha256)
-          .toHex()
-          .left(32);
+  const QByteArray digest = QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                                     QCryptographicHash::Sha256)
+                                .toHex()
+                                .left(32);
   // The leading "/" is the name earlier versions held, so a copy of one and
   // of the other in one folder still find each other.
   return QStringLiteral("/vipcheckin-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest));
@@ -126,8 +125,8 @@ bool SingleCopy::ask_running_copy() {
   const timeval limit{kConnectMs / 1000, (kConnectMs % 1000) * 1000};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   // Connecting is the whole request: the running copy shows its window.
-  const bool ours = ::connect(fd, reinterpret_cast<const sockaddr*>(&a->address), a->length) == 0 &&
-                    peer_is_same_user(fd);
+  const bool ours =
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&a->address), a->length) == 0 && peer_is_same_user(fd);
   ::close(fd);
   return ours;
 }

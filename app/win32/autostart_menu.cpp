@@ -8,8 +8,7 @@ namespace ck {
 namespace {
 
 void show_check(HMENU menu, const WindowBehaviour& behaviour) {
-  ::CheckMenuItem(menu, kAutostartCommand,
-                  MF_BYCOMMAND | (behaviour.autostart_checked() ? MF_CHECKED : MF_UNCHECKED));
+  ::CheckMenuItem(menu, kAutostartCommand, MF_BYCOMMAND | (behaviour.autostart_checked() ? MF_CHECKED : MF_UNCHECKED));
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ namespace ck {
 namespace {
 
 std::string utf8_of(const std::wstring& wide) {
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                      nullptr);
+  const int n =
+      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
   if (n > 0)
     ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr, nullptr);
@@ -106,26 +106,19 @@ std::optional<int> run_command_line() {
   int count = 0;
   // shell32 is no import of ours (the import table keeps to KnownDLLs), so
   // CommandLineToArgvW comes from the system folder by name.
-  using Split = wchar_t** (WINAPI*)(const wchar_t*, int*);
-  const auto split = platform::windows::system_function<Split>(
-      platform::windows::load_system_library(L"shell32.dll"), "CommandLineToArgvW");
+  using Split = wchar_t**(WINAPI*)(const wchar_t*, int*);
+  const auto split = platform::windows::system_function<Split>(platform::windows::load_system_library(L"shell32.dll"),
+                                                               "CommandLineToArgvW");
   wchar_t** argv = split ? split(::GetCommandLineW(), &count) : nullptr;
   std::vector<std::string> arguments;
   for (int i = 1; argv && i < count; ++i) arguments.push_back(utf8_of(argv[i]));
   if (argv) ::LocalFree(argv);
   switch (parse_command_line(arguments)) {
-    case Command::window:
-      return std::nullopt;
-    case Command::help:
-      write_ascii(STD_OUTPUT_HANDLE, usage_text());
-      return 0;
-    case Command::version:
-      write_ascii(STD_OUTPUT_HANDLE, version_text());
-      return 0;
-    case Command::check_in_now:
-      return check_in_now();
-    case Command::unknown:
-      break;
+    case Command::window: return std::nullopt;
+    case Command::help: write_ascii(STD_OUTPUT_HANDLE, usage_text()); return 0;
+    case Command::version: write_ascii(STD_OUTPUT_HANDLE, version_text()); return 0;
+    case Command::check_in_now: return check_in_now();
+    case Command::unknown: break;
   }
   std::string given;
   for (const std::string& a : arguments) given += " " + a;

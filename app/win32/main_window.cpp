@@ -112,9 +112,7 @@ LRESULT CALLBACK single_line_proc(HWND box, UINT message, WPARAM w, LPARAM l, UI
       ::SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
       return 0;
     }
-    case WM_NCDESTROY:
-      ::RemoveWindowSubclass(box, single_line_proc, id);
-      break;
+    case WM_NCDESTROY: ::RemoveWindowSubclass(box, single_line_proc, id); break;
   }
   return ::DefSubclassProc(box, message, w, l);
 }
@@ -129,8 +127,7 @@ LRESULT CALLBACK group_box_proc(HWND group, UINT message, WPARAM w, LPARAM l, UI
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-      return ::SendMessageW(::GetParent(group), message, w, l);
+    case WM_CTLCOLORBTN: return ::SendMessageW(::GetParent(group), message, w, l);
     case WM_ERASEBKGND: {
       // A group box paints only its frame and leaves its area to its
       // parent, which does not paint under its children: fill it here.
@@ -139,9 +136,7 @@ LRESULT CALLBACK group_box_proc(HWND group, UINT message, WPARAM w, LPARAM l, UI
       ::FillRect(reinterpret_cast<HDC>(w), &area, ::GetSysColorBrush(COLOR_BTNFACE));
       return 1;
     }
-    case WM_NCDESTROY:
-      ::RemoveWindowSubclass(group, group_box_proc, id);
-      break;
+    case WM_NCDESTROY: ::RemoveWindowSubclass(group, group_box_proc, id); break;
   }
   return ::DefSubclassProc(group, message, w, l);
 }
@@ -158,11 +153,10 @@ void register_window_class(WNDPROC procedure) {
     // The program's icon (resource 1 of the .exe) in the taskbar and the
     // title bar, each at the size the system draws there.
     c.hIcon = static_cast<HICON>(::LoadImageW(c.hInstance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                              ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON),
-                                              LR_SHARED));
-    c.hIconSm = static_cast<HICON>(::LoadImageW(c.hInstance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                                ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON),
-                                                LR_SHARED));
+                                              ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), LR_SHARED));
+    c.hIconSm =
+        static_cast<HICON>(::LoadImageW(c.hInstance, MAKEINTRESOURCEW(1), IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                                        ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     c.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
     c.lpszClassName = kWindowClass;
     return ::RegisterClassExW(&c) != 0;
@@ -285,9 +279,7 @@ void MainWindow::build() {
         style |= BS_GROUPBOX | WS_CLIPCHILDREN;
         break;
       case ControlKind::label:
-      case ControlKind::transparent_label:
-        style |= SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX;
-        break;
+      case ControlKind::transparent_label: style |= SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX; break;
       case ControlKind::combo_box:
         window_class = L"COMBOBOX";
         style |= CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP;
@@ -320,29 +312,23 @@ void MainWindow::build() {
         group_box_ = h;
         ::SetWindowSubclass(h, group_box_proc, 1, 0);
         break;
-      case ControlKind::combo_box:
-        size_combo_box(h, scaled(c.geometry.height));
-        break;
+      case ControlKind::combo_box: size_combo_box(h, scaled(c.geometry.height)); break;
       case ControlKind::edit_box:
         ::SendMessageW(h, EM_SETLIMITTEXT, 0, 0);  // no length limit: a cookie can be long
         ::SetWindowSubclass(h, single_line_proc, 1, 0);
         break;
-      case ControlKind::log_box:
-        ::SendMessageW(h, EM_SETLIMITTEXT, 0, 0);
-        break;
-      default:
-        break;
+      case ControlKind::log_box: ::SendMessageW(h, EM_SETLIMITTEXT, 0, 0); break;
+      default: break;
     }
   }
   // The group box lies below the controls the window owns directly.
   ::SetWindowPos(group_box_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
   // Docked at the bottom, four fixed-width parts.
-  status_bar_ = ::CreateWindowExW(0, STATUSCLASSNAMEW, nullptr,
-                                  WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | CCS_NORESIZE | CCS_NOPARENTALIGN, 0,
-                                  scaled(kClientHeight - kStatusBarHeight), scaled(kClientWidth),
-                                  scaled(kStatusBarHeight), window_,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBarId)), instance, nullptr);
+  status_bar_ = ::CreateWindowExW(
+      0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | CCS_NORESIZE | CCS_NOPARENTALIGN, 0,
+      scaled(kClientHeight - kStatusBarHeight), scaled(kClientWidth), scaled(kStatusBarHeight), window_,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBarId)), instance, nullptr);
   ::SendMessageW(status_bar_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   std::array<int, kStatusParts> right_edges{};
   int right = 0;
@@ -387,8 +373,9 @@ void MainWindow::fit_fonts() {
       COMBOBOXINFO info{};
       info.cbSize = sizeof(info);
       ::GetComboBoxInfo(h, &info);
-      shrink(h, [&] { return !info.hwndItem || fits(info.hwndItem, L"23", edit_text_area(info.hwndItem)); },
-             scaled(c.geometry.height), digit_face());
+      shrink(
+          h, [&] { return !info.hwndItem || fits(info.hwndItem, L"23", edit_text_area(info.hwndItem)); },
+          scaled(c.geometry.height), digit_face());
     }
   }
   // The status bar's parts share its font: the widest texts of the four.

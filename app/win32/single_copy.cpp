@@ -57,8 +57,8 @@ std::wstring upper_case(const std::wstring& text) {
                                 nullptr, 0, nullptr, nullptr, 0);
   if (n <= 0) return text;
   std::wstring upper(static_cast<std::size_t>(n), L'\0');
-  ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.c_str(), static_cast<int>(text.size()), upper.data(),
-                  n, nullptr, nullptr, 0);
+  ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.c_str(), static_cast<int>(text.size()), upper.data(), n,
+                  nullptr, nullptr, 0);
   return upper;
 }
 
@@ -234,8 +234,7 @@ bool SingleCopy::claim(bool interactive) {
         ::CloseHandle(slot_);
         slot_ = nullptr;
       }
-      if (slot_)
-        window_ = static_cast<volatile LONG64*>(::MapViewOfFile(slot_, FILE_MAP_WRITE, 0, 0, sizeof(LONG64)));
+      if (slot_) window_ = static_cast<volatile LONG64*>(::MapViewOfFile(slot_, FILE_MAP_WRITE, 0, 0, sizeof(LONG64)));
       // A holder that is just ending may still keep the memory open with its
       // window in it; that window is not this copy's.
       if (window_) ::InterlockedExchange64(window_, 0);
@@ -248,13 +247,9 @@ bool SingleCopy::claim(bool interactive) {
     if (!ours) return refuse();
     HWND window = nullptr;
     switch (running_window(&window, deadline)) {
-      case Holder::ours:
-        bring_to_front(window);
-        return false;
-      case Holder::stranger:
-        return refuse();
-      case Holder::unseen:
-        break;
+      case Holder::ours: bring_to_front(window); return false;
+      case Holder::stranger: return refuse();
+      case Holder::unseen: break;
     }
     // No window yet: the holder is ending, or failed to make one. Once it
     // is gone, the next round takes the folder.

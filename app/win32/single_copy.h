@@ -60,7 +60,7 @@ class SingleCopy {
 
   std::wstring name_;
   HANDLE mutex_ = nullptr;
-  HANDLE slot_ = nullptr;            // the shared memory holding the window
+  HANDLE slot_ = nullptr;              // the shared memory holding the window
   volatile LONG64* window_ = nullptr;  // its view
 };
 

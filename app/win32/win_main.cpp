@@ -18,8 +18,7 @@ void load_dlls_from_the_system_folder_only() {
   using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
   const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
   if (!found) return;
-  reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void (*)()>(found))(
-      LOAD_LIBRARY_SEARCH_SYSTEM32);
+  reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void (*)()>(found))(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 }  // namespace

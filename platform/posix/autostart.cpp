@@ -56,11 +56,8 @@ std::string exec_line(const fs::path& program) {
         quoted += "\\\\";
         quoted += c;
         break;
-      case '%':
-        quoted += "%%";
-        break;
-      default:
-        quoted += c;
+      case '%': quoted += "%%"; break;
+      default: quoted += c;
     }
   }
   return "Exec=\"" + quoted + "\"";

@@ -18,16 +18,11 @@ namespace {
 
 const char* iconv_name(unsigned code_page) {
   switch (code_page) {
-    case 54936:
-      return "GB18030";
-    case 950:
-      return "CP950";
-    case 28591:
-      return "ISO-8859-1";
-    case 1252:
-      return "CP1252";
-    case 20127:
-      return "ASCII";
+    case 54936: return "GB18030";
+    case 950: return "CP950";
+    case 28591: return "ISO-8859-1";
+    case 1252: return "CP1252";
+    case 20127: return "ASCII";
   }
   return nullptr;
 }
@@ -112,18 +107,19 @@ std::optional<std::string> encode_code_page(unsigned code_page, std::u16string_v
   if (!cd.ok()) return std::nullopt;
   const Bytes wide = utf16_le_bytes(text);
   std::string out;
-  const bool ok = run_iconv(cd.get(), std::string_view(reinterpret_cast<const char*>(wide.data()), wide.size()), out, [&out](std::string_view rest) {
-    // Not representable (or an unpaired surrogate): "?" for the character.
-    out += '?';
-    if (rest.size() >= 4) {
-      const auto u =
-          static_cast<char16_t>(static_cast<unsigned char>(rest[0]) | static_cast<unsigned char>(rest[1]) << 8);
-      const auto v =
-          static_cast<char16_t>(static_cast<unsigned char>(rest[2]) | static_cast<unsigned char>(rest[3]) << 8);
-      if (is_high(u) && is_low(v)) return std::size_t{4};
-    }
-    return std::size_t{2};
-  });
+  const bool ok = run_iconv(cd.get(), std::string_view(reinterpret_cast<const char*>(wide.data()), wide.size()), out,
+                            [&out](std::string_view rest) {
+                              // Not representable (or an unpaired surrogate): "?" for the character.
+                              out += '?';
+                              if (rest.size() >= 4) {
+                                const auto u = static_cast<char16_t>(static_cast<unsigned char>(rest[0]) |
+                                                                     static_cast<unsigned char>(rest[1]) << 8);
+                                const auto v = static_cast<char16_t>(static_cast<unsigned char>(rest[2]) |
+                                                                     static_cast<unsigned char>(rest[3]) << 8);
+                                if (is_high(u) && is_low(v)) return std::size_t{4};
+                              }
+                              return std::size_t{2};
+                            });
   if (!ok) return std::nullopt;
   return out;
 }

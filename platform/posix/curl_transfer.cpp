@@ -97,7 +97,8 @@ curl_slist* append(curl_slist* list, const std::string& line, bool* ok) {
 }
 
 bool has_header(const std::vector<HeaderLine>& lines, std::string_view name) {
-  return std::any_of(lines.begin(), lines.end(), [&](const HeaderLine& h) { return equals_ignoring_ascii_case(h.name, name); });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const HeaderLine& h) { return equals_ignoring_ascii_case(h.name, name); });
 }
 
 // libcurl drops a custom "Name:" with nothing after it; "Name;" sends it empty.
@@ -146,7 +147,7 @@ struct CurlTransfer::Impl {
   Clock::time_point last_activity;
 
   // The transfer as a whole.
-  bool finished = false;     // nothing more will arrive
+  bool finished = false;      // nothing more will arrive
   std::uint32_t failure = 0;  // why it ended early, if it did
   bool paused = false;
   std::string pending;  // body received, not yet read
@@ -333,7 +334,8 @@ struct CurlTransfer::Impl {
     for (std::size_t i = 1; i < lines.size(); ++i) {
       std::string_view line = lines[i];
       auto colon = line.find(':');
-      if (colon != std::string_view::npos && equals_ignoring_ascii_case(trim_blanks(line.substr(0, colon)), "Location")) {
+      if (colon != std::string_view::npos &&
+          equals_ignoring_ascii_case(trim_blanks(line.substr(0, colon)), "Location")) {
         location = std::string(trim_blanks(line.substr(colon + 1)));
         break;
       }

@@ -23,13 +23,13 @@
 namespace ck::platform::detail {
 
 struct HeaderLine {
-  std::string name;   // bytes as they go on the wire
+  std::string name;  // bytes as they go on the wire
   std::string value;
 };
 
 struct TransferSettings {
   std::string verb = "GET";
-  std::string url;  // absolute, already escaped
+  std::string url;                        // absolute, already escaped
   std::vector<HeaderLine> headers;        // to the server
   std::vector<HeaderLine> proxy_headers;  // to the proxy only
   Bytes body;

@@ -76,7 +76,7 @@ const LocaleNames& names() {
     LocaleNames l;
     const char* days[] = {"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
     const char* short_days[] = {"周日", "周一", "周二", "周三", "周四", "周五", "周六"};
-    const char* months[] = {"一月", "二月", "三月", "四月", "五月", "六月",
+    const char* months[] = {"一月", "二月", "三月", "四月", "五月",   "六月",
                             "七月", "八月", "九月", "十月", "十一月", "十二月"};
     for (std::size_t i = 0; i < 7; ++i) {
       l.days[i] = gbk_literal(days[i]);
@@ -141,9 +141,7 @@ void date_specifier(const SystemTime& t, char letter, std::size_t count, bool, s
         number(t.year % 100, count, out);
       }
       break;
-    case 'g':
-      *out += n.era;
-      break;
+    case 'g': *out += n.era; break;
   }
 }
 
@@ -151,18 +149,10 @@ void time_specifier(const SystemTime& t, char letter, std::size_t count, bool fo
   const LocaleNames& n = names();
   if (letter == 'h' && force_24_hour) letter = 'H';
   switch (letter) {
-    case 'h':
-      number(t.hour % 12 == 0 ? 12 : t.hour % 12, count, out);
-      break;
-    case 'H':
-      number(t.hour, count, out);
-      break;
-    case 'm':
-      number(t.minute, count, out);
-      break;
-    case 's':
-      number(t.second, count, out);
-      break;
+    case 'h': number(t.hour % 12 == 0 ? 12 : t.hour % 12, count, out); break;
+    case 'H': number(t.hour, count, out); break;
+    case 'm': number(t.minute, count, out); break;
+    case 's': number(t.second, count, out); break;
     case 't': {
       const Text& marker = t.hour < 12 ? n.am : n.pm;
       if (count >= 2) {
@@ -215,8 +205,8 @@ Text format_picture(const SystemTime& t, std::string_view picture, std::string_v
 
 bool valid(const SystemTime& t) {
   return t.year >= 100 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
-         t.day <= days_in_month(t.year, t.month) && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 &&
-         t.minute <= 59 && t.second >= 0 && t.second <= 59 && t.day_of_week >= 0 && t.day_of_week <= 6;
+         t.day <= days_in_month(t.year, t.month) && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 &&
+         t.second >= 0 && t.second <= 59 && t.day_of_week >= 0 && t.day_of_week <= 6;
 }
 
 }  // namespace

@@ -96,7 +96,6 @@ std::filesystem::path executable_folder() {
 
 }  // namespace native
 
-
 std::optional<Bytes> read_file_or_missing(std::string_view path_text) {
   const std::filesystem::path path = native_path(path_text);
   if (path.empty()) return std::nullopt;

@@ -26,9 +26,8 @@ std::vector<std::string_view> items(std::string_view list) {
 }
 
 bool valid_port(std::string_view port) {
-  if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      }))
+  if (port.empty() || port.size() > 5 ||
+      !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return false;
   const int value = std::stoi(std::string(port));
   return value >= 1 && value <= 65535;

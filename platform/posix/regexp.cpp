@@ -62,8 +62,8 @@ struct RegExp::State {
     // more than ASCII; invalid UTF-16 in a subject is then simply not matched.
     // ALT_BSUX gives the \uhhhh and \xhh escapes of the pattern language, and
     // DOLLAR_ENDONLY keeps "$" at the very end when Multiline is off.
-    std::uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX | PCRE2_DOLLAR_ENDONLY |
-                            PCRE2_NEVER_BACKSLASH_C;
+    std::uint32_t options =
+        PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX | PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C;
     if (ignore_case) options |= PCRE2_CASELESS;
     if (multiline) options |= PCRE2_MULTILINE;
     pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
@@ -99,9 +99,10 @@ struct RegExp::State {
           // No non-empty match at the place of the last empty one: step over
           // one character (a CR LF pair or a surrogate pair counts as one).
           PCRE2_SIZE next = start + 1;
-          if (next < length && subject[start] == u'\r' && subject[next] == u'\n') ++next;
-          else if (next < length && subject[next] >= 0xDC00 && subject[next] <= 0xDFFF &&
-                   subject[start] >= 0xD800 && subject[start] <= 0xDBFF)
+          if (next < length && subject[start] == u'\r' && subject[next] == u'\n')
+            ++next;
+          else if (next < length && subject[next] >= 0xDC00 && subject[next] <= 0xDFFF && subject[start] >= 0xD800 &&
+                   subject[start] <= 0xDBFF)
             ++next;
           if (next > length) break;
           start = next;
@@ -140,10 +141,14 @@ RegExp::~RegExp() = default;
 bool RegExp::system_class() const { return false; }
 
 bool RegExp::put_property(std::string_view name, bool value) {
-  if (equals_ignoring_ascii_case(name, "IgnoreCase")) state_->ignore_case = value;
-  else if (equals_ignoring_ascii_case(name, "Multiline")) state_->multiline = value;
-  else if (equals_ignoring_ascii_case(name, "Global")) state_->global = value;
-  else return false;
+  if (equals_ignoring_ascii_case(name, "IgnoreCase"))
+    state_->ignore_case = value;
+  else if (equals_ignoring_ascii_case(name, "Multiline"))
+    state_->multiline = value;
+  else if (equals_ignoring_ascii_case(name, "Global"))
+    state_->global = value;
+  else
+    return false;
   return true;
 }
 
@@ -162,7 +167,8 @@ std::shared_ptr<MatchCollection> RegExp::execute(std::u16string_view subject) {
       const PCRE2_SIZE from = ovector[2 * g];
       const PCRE2_SIZE to = ovector[2 * g + 1];
       // A group that took no part in the match reads as "".
-      groups.emplace_back(from == PCRE2_UNSET || to < from ? std::u16string() : std::u16string(subject.substr(from, to - from)));
+      groups.emplace_back(from == PCRE2_UNSET || to < from ? std::u16string()
+                                                           : std::u16string(subject.substr(from, to - from)));
     }
     found.push_back(std::make_shared<Match>(std::u16string(subject.substr(ovector[0], ovector[1] - ovector[0])),
                                             static_cast<long>(ovector[0]),

@@ -10,8 +10,8 @@ namespace {
 
 // Characters no host name holds; ":" only inside an IPv6 address.
 bool bad_host_char(char16_t c) {
-  return c <= 0x20 || c == 0x7F || (c < 0x80 && std::string_view("\"<>\\^`{|}%").find(static_cast<char>(c)) !=
-                                                    std::string_view::npos);
+  return c <= 0x20 || c == 0x7F ||
+         (c < 0x80 && std::string_view("\"<>\\^`{|}%").find(static_cast<char>(c)) != std::string_view::npos);
 }
 
 CrackedUrl refused(DWORD error) {

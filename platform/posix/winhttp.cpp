@@ -88,9 +88,8 @@ bool parse_header_block(std::string_view block, std::vector<HeaderLine>* out) {
     std::string_view line = block.substr(0, end);
     block = end == std::string_view::npos ? std::string_view() : block.substr(end + 2);
     if (line.empty()) continue;
-    if (std::any_of(line.begin(), line.end(), [](char c) {
-          return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
-        }))
+    if (std::any_of(line.begin(), line.end(),
+                    [](char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F; }))
       return false;
     auto colon = line.find(':');
     if (colon == std::string_view::npos) return false;
@@ -191,8 +190,7 @@ HINTERNET WinHttpOpen(const char16_t* user_agent, DWORD access_type, const char1
   if (user_agent) session->config.user_agent = wide_to_ansi(wide_view(user_agent));
   switch (access_type) {
     case WINHTTP_ACCESS_TYPE_DEFAULT_PROXY:  // no system-wide proxy setting exists here
-    case WINHTTP_ACCESS_TYPE_NO_PROXY:
-      break;
+    case WINHTTP_ACCESS_TYPE_NO_PROXY: break;
     case WINHTTP_ACCESS_TYPE_NAMED_PROXY: {
       auto proxies = parse_proxy_list(utf16_to_utf8(wide_view(proxy_name)));
       if (!proxies) return fail_handle(ERROR_INVALID_PARAMETER);
@@ -200,8 +198,7 @@ HINTERNET WinHttpOpen(const char16_t* user_agent, DWORD access_type, const char1
       session->config.proxy.bypass = parse_bypass_list(utf16_to_utf8(wide_view(proxy_bypass)));
       break;
     }
-    default:
-      return fail_handle(ERROR_INVALID_PARAMETER);
+    default: return fail_handle(ERROR_INVALID_PARAMETER);
   }
   return detail::hand_out(std::move(session));
 }
@@ -225,7 +222,8 @@ HINTERNET WinHttpConnect(HINTERNET session, const char16_t* server_name, INTERNE
   std::u16string_view name = wide_view(server_name);
   if (name.empty() || reserved != 0) return fail_handle(ERROR_INVALID_PARAMETER);
   for (char16_t ch : name)
-    if (!is_host_char(ch) || ch == u'/' || ch == u'?' || ch == u'#' || ch == u'@') return fail_handle(ERROR_WINHTTP_INVALID_URL);
+    if (!is_host_char(ch) || ch == u'/' || ch == u'?' || ch == u'#' || ch == u'@')
+      return fail_handle(ERROR_WINHTTP_INVALID_URL);
   auto connect = std::make_unique<ConnectHandle>();
   connect->config = s->config;
   connect->host = utf16_to_utf8(name);
@@ -251,7 +249,7 @@ HINTERNET WinHttpOpenRequest(HINTERNET connect, const char16_t* verb, const char
   r->host = c->host;
   r->secure = (flags & WINHTTP_FLAG_SECURE) != 0;
   r->port = c->port != INTERNET_DEFAULT_PORT ? c->port
-                                              : (r->secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
+                                             : (r->secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
   r->verb = verb ? utf16_to_utf8(wide_view(verb)) : "GET";
   if (!is_http_token(r->verb)) return fail_handle(ERROR_INVALID_PARAMETER);
   std::string object = utf16_to_utf8(wide_view(object_name));
@@ -359,7 +357,8 @@ bool WinHttpSendRequest(HINTERNET request, const char16_t* headers, DWORD header
   for (const auto& h : r->headers)
     (equals_ignoring_ascii_case(h.name, "Proxy-Authorization") ? s.proxy_headers : s.headers).push_back(h);
   if (r->config.user_agent && !r->config.user_agent->empty() &&
-      std::none_of(s.headers.begin(), s.headers.end(), [](const HeaderLine& h) { return equals_ignoring_ascii_case(h.name, "User-Agent"); }))
+      std::none_of(s.headers.begin(), s.headers.end(),
+                   [](const HeaderLine& h) { return equals_ignoring_ascii_case(h.name, "User-Agent"); }))
     s.headers.insert(s.headers.begin(), {"User-Agent", *r->config.user_agent});
   const auto* body = static_cast<const std::uint8_t*>(optional);
   s.body.assign(body, body + optional_length);
@@ -428,8 +427,8 @@ bool WinHttpReadData(HINTERNET request, void* buffer, DWORD bytes_to_read, DWORD
   return true;
 }
 
-bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* name, void* buffer,
-                         DWORD* buffer_length, DWORD* index) {
+bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* name, void* buffer, DWORD* buffer_length,
+                         DWORD* index) {
   if (injected(WinHttpCall::QueryHeaders)) return fail(ERROR_WINHTTP_INTERNAL_ERROR);
   auto* r = find<RequestHandle>(request, HandleKind::request);
   if (!r) return false;
@@ -447,9 +446,7 @@ bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* na
       for (const auto& line : lines) value += line + "\r\n";
       value += "\r\n";
       break;
-    case WINHTTP_QUERY_STATUS_CODE:
-      value = std::to_string(r->transfer->status_code());
-      break;
+    case WINHTTP_QUERY_STATUS_CODE: value = std::to_string(r->transfer->status_code()); break;
     case WINHTTP_QUERY_STATUS_TEXT: {
       std::string_view status = lines.empty() ? std::string_view() : std::string_view(lines.front());
       auto first = status.find(' ');
@@ -464,7 +461,8 @@ bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* na
       for (std::size_t i = 1; i < lines.size() && !found; ++i) {
         std::string_view line = lines[i];
         auto colon = line.find(':');
-        if (colon == std::string_view::npos || !equals_ignoring_ascii_case(trim_blanks(line.substr(0, colon)), wanted)) continue;
+        if (colon == std::string_view::npos || !equals_ignoring_ascii_case(trim_blanks(line.substr(0, colon)), wanted))
+          continue;
         if (seen++ == wanted_index) {
           value = std::string(trim_blanks(line.substr(colon + 1)));
           next_index = seen;
@@ -474,14 +472,12 @@ bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* na
       if (!found) return fail(ERROR_WINHTTP_HEADER_NOT_FOUND);
       break;
     }
-    default:
-      return fail(ERROR_WINHTTP_INVALID_OPTION);
+    default: return fail(ERROR_WINHTTP_INVALID_OPTION);
   }
 
   if (as_number) {
-    if (value.empty() || value.size() > 9 || !std::all_of(value.begin(), value.end(), [](char ch) {
-          return ch >= '0' && ch <= '9';
-        }))
+    if (value.empty() || value.size() > 9 ||
+        !std::all_of(value.begin(), value.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
       return fail(ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
     if (!buffer || *buffer_length < sizeof(DWORD)) {
       *buffer_length = sizeof(DWORD);

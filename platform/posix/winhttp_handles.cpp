@@ -19,9 +19,7 @@ HINTERNET hand_out(std::unique_ptr<WinHttpHandle> handle) {
   return handle.release();
 }
 
-WinHttpHandle* live_handle(HINTERNET handle) {
-  return handle && live_handles().count(handle) ? handle : nullptr;
-}
+WinHttpHandle* live_handle(HINTERNET handle) { return handle && live_handles().count(handle) ? handle : nullptr; }
 
 bool close_handle(HINTERNET handle) {
   if (!handle || live_handles().erase(handle) == 0) return false;

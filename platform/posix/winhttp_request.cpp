@@ -138,31 +138,26 @@ bool WinHttpRequest::set_option(long option, long value) {
       if (value & ~kKnownSslFlags) return false;
       state_->ssl_ignore_flags_ = value;
       return true;
-    case kOptionEnableRedirects:
-      state_->redirects_ = value != 0;
-      return true;
-    default:
-      return false;
+    case kOptionEnableRedirects: state_->redirects_ = value != 0; return true;
+    default: return false;
   }
 }
 
 std::optional<long> WinHttpRequest::option(long option) const {
   switch (option) {
-    case kOptionSslErrorIgnoreFlags:
-      return state_->ssl_ignore_flags_;
-    case kOptionEnableRedirects:
-      return state_->redirects_ ? 1 : 0;
-    default:
-      return std::nullopt;
+    case kOptionSslErrorIgnoreFlags: return state_->ssl_ignore_flags_;
+    case kOptionEnableRedirects: return state_->redirects_ ? 1 : 0;
+    default: return std::nullopt;
   }
 }
 
 bool WinHttpRequest::set_request_header(std::u16string_view name, std::u16string_view value) {
   if (!state_->opened_ || state_->sent_ || !is_http_token(name)) return false;
   if (std::any_of(value.begin(), value.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; })) return false;
-  state_->headers_.erase(std::remove_if(state_->headers_.begin(), state_->headers_.end(),
-                                        [&](const State::Header& h) { return equals_ignoring_ascii_case(h.name, name); }),
-                         state_->headers_.end());
+  state_->headers_.erase(
+      std::remove_if(state_->headers_.begin(), state_->headers_.end(),
+                     [&](const State::Header& h) { return equals_ignoring_ascii_case(h.name, name); }),
+      state_->headers_.end());
   if (!value.empty()) state_->headers_.push_back({std::u16string(name), std::u16string(value)});
   return true;
 }
@@ -207,8 +202,8 @@ bool WinHttpRequest::State::transfer(const Bytes& body) {
                           named ? proxy_server_.c_str() : nullptr,
                           named && !proxy_bypass_.empty() ? proxy_bypass_.c_str() : nullptr, 0);
   if (!h.session) return false;
-  if (!WinHttpSetTimeouts(h.session, within_total(timeouts_[0]), within_total(timeouts_[1]),
-                          within_total(timeouts_[2]), within_total(timeouts_[3])))
+  if (!WinHttpSetTimeouts(h.session, within_total(timeouts_[0]), within_total(timeouts_[1]), within_total(timeouts_[2]),
+                          within_total(timeouts_[3])))
     return false;
   h.connect = WinHttpConnect(h.session, host.c_str(), c.nPort, 0);
   if (!h.connect) return false;
@@ -228,8 +223,8 @@ bool WinHttpRequest::State::transfer(const Bytes& body) {
     if (!WinHttpAddRequestHeaders(h.request, line.c_str(), static_cast<DWORD>(line.size()), WINHTTP_ADDREQ_FLAG_ADD))
       return false;
   }
-  if (!WinHttpSendRequest(h.request, nullptr, 0, body.empty() ? nullptr : body.data(),
-                          static_cast<DWORD>(body.size()), static_cast<DWORD>(body.size()), 0))
+  if (!WinHttpSendRequest(h.request, nullptr, 0, body.empty() ? nullptr : body.data(), static_cast<DWORD>(body.size()),
+                          static_cast<DWORD>(body.size()), 0))
     return false;
   if (!WinHttpReceiveResponse(h.request, nullptr)) return false;
 

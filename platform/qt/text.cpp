@@ -10,8 +10,8 @@ QString qstring_of(std::string_view text) {
 }
 
 Text text_of(const QString& text) {
-  return wide_to_ansi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                          static_cast<std::size_t>(text.size())));
+  return wide_to_ansi(
+      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
 }
 
 }  // namespace ck::platform::qt

@@ -20,8 +20,7 @@ bool served(unsigned code_page) {
     case 54936:
     case 950:
     case 28591:
-    case 1252:
-      return true;
+    case 1252: return true;
   }
   return false;
 }

@@ -133,12 +133,10 @@ bool platform_encode_gbk(DWORD flags, const char16_t* s, std::size_t n, const ch
 
 // The platform writes a default character for each half of a surrogate
 // pair; a pair is one character, so it gets one.
-bool encode_gbk(DWORD flags, const char16_t* s, std::size_t n, const char* default_char, std::string* out,
-                bool* used) {
+bool encode_gbk(DWORD flags, const char16_t* s, std::size_t n, const char* default_char, std::string* out, bool* used) {
   const DWORD gbk_flags = flags | WC_NO_BEST_FIT_CHARS;
   std::string_view fallback = "?";
-  if (default_char && default_char[0] != 0)
-    fallback = std::string_view(default_char, default_char[1] != 0 ? 2 : 1);
+  if (default_char && default_char[0] != 0) fallback = std::string_view(default_char, default_char[1] != 0 ? 2 : 1);
   std::size_t run = 0;
   for (std::size_t i = 0; i + 1 < n; ++i) {
     if (!high_surrogate(s[i]) || !low_surrogate(s[i + 1])) continue;

@@ -34,9 +34,9 @@ SYSTEMTIME to_native(const SystemTime& t) {
 }
 
 bool in_range(const SystemTime& t) {
-  return t.year >= 100 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 &&
-         t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 59 &&
-         t.day_of_week >= 0 && t.day_of_week <= 6;
+  return t.year >= 100 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour >= 0 &&
+         t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 59 && t.day_of_week >= 0 &&
+         t.day_of_week <= 6;
 }
 
 using Formatter = int(WINAPI*)(LCID, DWORD, const SYSTEMTIME*, LPCWSTR, LPWSTR, int);
@@ -51,9 +51,9 @@ Text format(Formatter formatter, DWORD flags, const SystemTime& time, std::optio
   std::u16string wide_picture;
   if (picture) wide_picture = ansi_to_wide(*picture);
   std::u16string out(buffer_size, u'\0');
-  const int n = formatter(kUserDefaultLocale, flags, &st,
-                          picture ? reinterpret_cast<LPCWSTR>(wide_picture.c_str()) : nullptr,
-                          reinterpret_cast<LPWSTR>(out.data()), static_cast<int>(buffer_size));
+  const int n =
+      formatter(kUserDefaultLocale, flags, &st, picture ? reinterpret_cast<LPCWSTR>(wide_picture.c_str()) : nullptr,
+                reinterpret_cast<LPWSTR>(out.data()), static_cast<int>(buffer_size));
   if (n <= 0) return Text();
   out.resize(static_cast<std::size_t>(n - 1));  // the count includes the terminating zero
   Text text = wide_to_ansi(out);

@@ -127,8 +127,7 @@ Dispatch Dispatch::create(std::string_view prog_id) {
   // In this process only: the classes the program uses are system DLLs. A
   // server program registered under the same name would be another program,
   // and the request's cookie would cross into it.
-  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                              reinterpret_cast<void**>(&object))))
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&object))))
     return Dispatch();
   return Dispatch(object);
 }
@@ -142,8 +141,8 @@ namespace {
 thread_local HRESULT t_last_failure = S_OK;
 }  // namespace
 
-bool Dispatch::invoke(const wchar_t* name, WORD flags, std::initializer_list<const Variant*> args,
-                      const Variant* value, Variant* result) const {
+bool Dispatch::invoke(const wchar_t* name, WORD flags, std::initializer_list<const Variant*> args, const Variant* value,
+                      Variant* result) const {
   if (!p_) {
     t_last_failure = E_POINTER;
     return false;
@@ -175,8 +174,8 @@ bool Dispatch::invoke(const wchar_t* name, WORD flags, std::initializer_list<con
   Variant* out = result ? result : &ignored;
   VariantClear(out->get());
   EXCEPINFO error{};
-  const HRESULT hr = p_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, value ? nullptr : out->get(),
-                                &error, nullptr);
+  const HRESULT hr =
+      p_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, value ? nullptr : out->get(), &error, nullptr);
   if (FAILED(hr)) {
     if (hr == DISP_E_EXCEPTION && error.pfnDeferredFillIn) error.pfnDeferredFillIn(&error);
     t_last_failure = hr == DISP_E_EXCEPTION && FAILED(error.scode) ? error.scode : hr;

@@ -41,8 +41,8 @@ class Variant {
   std::optional<std::u16string> as_text() const;  // VT_EMPTY and VT_NULL give ""
   std::optional<long> as_long() const;
   std::optional<bool> as_bool() const;
-  std::optional<Bytes> as_bytes() const;           // a one-dimensional byte array
-  IDispatch* as_dispatch() const;                  // borrowed, or null
+  std::optional<Bytes> as_bytes() const;  // a one-dimensional byte array
+  IDispatch* as_dispatch() const;         // borrowed, or null
 
  private:
   VARIANT v_;

@@ -157,8 +157,8 @@ HANDLE create_temporary(const std::filesystem::path& target, SECURITY_ATTRIBUTES
   for (int attempt = 0; attempt < 16; ++attempt) {
     *temp = target;
     temp->concat(L".tmp-" + std::to_wstring(rd()));
-    const HANDLE h = ::CreateFileW(temp->c_str(), GENERIC_WRITE, 0, security, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        ::CreateFileW(temp->c_str(), GENERIC_WRITE, 0, security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return h;
   }
   return INVALID_HANDLE_VALUE;
@@ -228,8 +228,8 @@ std::optional<Bytes> read_file_or_missing(std::string_view path_text) {
   if (path.empty()) return std::nullopt;
   HANDLE opened = INVALID_HANDLE_VALUE;
   retried_while_held(false, [&] {
-    opened = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    opened = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return opened != INVALID_HANDLE_VALUE;
   });
   Handle file(opened);
@@ -245,7 +245,8 @@ std::optional<Bytes> read_file_or_missing(std::string_view path_text) {
   std::uint8_t chunk[16384];
   for (;;) {
     DWORD n = 0;
-    if (!::ReadFile(file.get(), chunk, sizeof chunk, &n, nullptr)) return std::nullopt;  // a half-read file is not the file
+    if (!::ReadFile(file.get(), chunk, sizeof chunk, &n, nullptr))
+      return std::nullopt;  // a half-read file is not the file
     if (n == 0) break;
     bytes.insert(bytes.end(), chunk, chunk + n);
   }

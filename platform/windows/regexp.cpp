@@ -58,7 +58,7 @@ std::shared_ptr<SubMatches> read_submatches(const Dispatch& match) {
 
 struct RegExp::State {
   Dispatch object;
-  std::u16string pattern;  // the last Pattern read, for pattern()'s reference
+  std::u16string pattern;               // the last Pattern read, for pattern()'s reference
   std::unique_ptr<FallbackRegExp> own;  // only when the system's class is missing
 };
 
@@ -73,14 +73,14 @@ bool RegExp::system_class() const { return !state_->own; }
 
 bool RegExp::put_property(std::string_view name, bool value) {
   if (FallbackRegExp* own = state_->own.get()) {
-    bool* flag = same_name(name, "IgnoreCase") ? &own->ignore_case
+    bool* flag = same_name(name, "IgnoreCase")  ? &own->ignore_case
                  : same_name(name, "Multiline") ? &own->multiline
                  : same_name(name, "Global")    ? &own->global
                                                 : nullptr;
     if (flag) *flag = value;
     return flag != nullptr;
   }
-  const wchar_t* member = same_name(name, "IgnoreCase") ? L"IgnoreCase"
+  const wchar_t* member = same_name(name, "IgnoreCase")  ? L"IgnoreCase"
                           : same_name(name, "Multiline") ? L"Multiline"
                           : same_name(name, "Global")    ? L"Global"
                                                          : nullptr;
@@ -97,7 +97,9 @@ bool read_bool(const Dispatch& object, const wchar_t* name) {
 bool RegExp::ignore_case() const {
   return state_->own ? state_->own->ignore_case : read_bool(state_->object, L"IgnoreCase");
 }
-bool RegExp::multiline() const { return state_->own ? state_->own->multiline : read_bool(state_->object, L"Multiline"); }
+bool RegExp::multiline() const {
+  return state_->own ? state_->own->multiline : read_bool(state_->object, L"Multiline");
+}
 bool RegExp::global() const { return state_->own ? state_->own->global : read_bool(state_->object, L"Global"); }
 
 void RegExp::set_pattern(std::u16string pattern) {

@@ -34,22 +34,22 @@ thread_local DWORD t_last_error = 0;
 std::atomic<int> g_open_handles{0};
 
 // The functions of Winhttp.dll that the calls below use.
-#define CK_WINHTTP_FUNCTIONS(X)                                                                                  \
-  X(WinHttpCheckPlatform)                                                                                        \
-  X(WinHttpCrackUrl)                                                                                             \
-  X(WinHttpOpen)                                                                                                 \
-  X(WinHttpSetTimeouts)                                                                                          \
-  X(WinHttpConnect)                                                                                              \
-  X(WinHttpOpenRequest)                                                                                          \
-  X(WinHttpSetCredentials)                                                                                       \
-  X(WinHttpSetOption)                                                                                            \
-  X(WinHttpAddRequestHeaders)                                                                                    \
-  X(WinHttpSendRequest)                                                                                          \
-  X(WinHttpReceiveResponse)                                                                                      \
-  X(WinHttpQueryDataAvailable)                                                                                   \
-  X(WinHttpReadData)                                                                                             \
-  X(WinHttpQueryHeaders)                                                                                         \
-  X(WinHttpCloseHandle)                                                                                         \
+#define CK_WINHTTP_FUNCTIONS(X) \
+  X(WinHttpCheckPlatform)       \
+  X(WinHttpCrackUrl)            \
+  X(WinHttpOpen)                \
+  X(WinHttpSetTimeouts)         \
+  X(WinHttpConnect)             \
+  X(WinHttpOpenRequest)         \
+  X(WinHttpSetCredentials)      \
+  X(WinHttpSetOption)           \
+  X(WinHttpAddRequestHeaders)   \
+  X(WinHttpSendRequest)         \
+  X(WinHttpReceiveResponse)     \
+  X(WinHttpQueryDataAvailable)  \
+  X(WinHttpReadData)            \
+  X(WinHttpQueryHeaders)        \
+  X(WinHttpCloseHandle)         \
   X(WinHttpSetStatusCallback)
 
 struct Api {
@@ -66,9 +66,8 @@ Api load() {
     api.load_error = ::GetLastError();
     return api;
   }
-#define CK_TAKE(name)                                                                   \
-  if (!(api.name = windows::system_function<decltype(api.name)>(module, #name))) \
-    api.load_error = ERROR_PROC_NOT_FOUND;
+#define CK_TAKE(name) \
+  if (!(api.name = windows::system_function<decltype(api.name)>(module, #name))) api.load_error = ERROR_PROC_NOT_FOUND;
   CK_WINHTTP_FUNCTIONS(CK_TAKE)
 #undef CK_TAKE
   return api;
@@ -187,8 +186,8 @@ HINTERNET WinHttpOpenRequest(HINTERNET connect, const char16_t* verb, const char
   const Api* a = api();
   if (!a) return nullptr;
   return counted(a->WinHttpOpenRequest(native(connect), wide(verb), wide(object_name), wide(version), wide(referrer),
-                                      const_cast<LPCWSTR*>(reinterpret_cast<const wchar_t* const*>(accept_types)),
-                                      flags));
+                                       const_cast<LPCWSTR*>(reinterpret_cast<const wchar_t* const*>(accept_types)),
+                                       flags));
 }
 
 bool WinHttpSetCredentials(HINTERNET request, DWORD auth_targets, DWORD auth_scheme, const char16_t* user_name,
@@ -197,7 +196,7 @@ bool WinHttpSetCredentials(HINTERNET request, DWORD auth_targets, DWORD auth_sch
   const Api* a = api();
   if (!a) return false;
   return done(a->WinHttpSetCredentials(native(request), auth_targets, auth_scheme, wide(user_name), wide(password),
-                                      auth_params));
+                                       auth_params));
 }
 
 bool WinHttpSetOption(HINTERNET handle, DWORD option, const void* buffer, DWORD buffer_length) {
@@ -220,7 +219,7 @@ bool WinHttpSendRequest(HINTERNET request, const char16_t* headers, DWORD header
   const Api* a = api();
   if (!a) return false;
   return done(a->WinHttpSendRequest(native(request), wide(headers), headers_length, const_cast<void*>(optional),
-                                   optional_length, total_length, context));
+                                    optional_length, total_length, context));
 }
 
 bool WinHttpReceiveResponse(HINTERNET request, void* reserved) {
@@ -244,13 +243,13 @@ bool WinHttpReadData(HINTERNET request, void* buffer, DWORD bytes_to_read, DWORD
   return done(a->WinHttpReadData(native(request), buffer, bytes_to_read, reinterpret_cast<LPDWORD>(bytes_read)));
 }
 
-bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* name, void* buffer,
-                         DWORD* buffer_length, DWORD* index) {
+bool WinHttpQueryHeaders(HINTERNET request, DWORD info_level, const char16_t* name, void* buffer, DWORD* buffer_length,
+                         DWORD* index) {
   if (injected(WinHttpCall::QueryHeaders)) return false;
   const Api* a = api();
   if (!a) return false;
   return done(a->WinHttpQueryHeaders(native(request), info_level, wide(name), buffer,
-                                    reinterpret_cast<LPDWORD>(buffer_length), reinterpret_cast<LPDWORD>(index)));
+                                     reinterpret_cast<LPDWORD>(buffer_length), reinterpret_cast<LPDWORD>(index)));
 }
 
 bool WinHttpCloseHandle(HINTERNET handle) {
@@ -295,8 +294,7 @@ void CALLBACK on_status(::HINTERNET request, ::DWORD_PTR, ::DWORD status, ::LPVO
   const auto* target = static_cast<const wchar_t*>(info);
   // A target that cannot be read counts as another host.
   if (target && a->WinHttpCrackUrl(target, 0, 0, &parts) &&
-      equals_ignoring_ascii_case(
-          std::u16string_view(units(parts.lpszHostName), parts.dwHostNameLength), host))
+      equals_ignoring_ascii_case(std::u16string_view(units(parts.lpszHostName), parts.dwHostNameLength), host))
     return;
   // REPLACE with an empty value removes one line of that name per call.
   for (int i = 0; i < 16; ++i)

@@ -141,8 +141,7 @@ bool WinHttpRequest::set_request_header(std::u16string_view name, std::u16string
   // system's object does not refuse it everywhere, so we do, with every
   // other control character.
   auto control = [](char16_t c) { return c < 0x20 || c == 0x7F; };
-  if (std::any_of(name.begin(), name.end(), control) || std::any_of(value.begin(), value.end(), control))
-    return false;
+  if (std::any_of(name.begin(), name.end(), control) || std::any_of(value.begin(), value.end(), control)) return false;
   const Variant n = Variant::text(name), v = Variant::text(value);
   return state_->object.call(L"SetRequestHeader", {&n, &v});
 }

@@ -56,7 +56,8 @@ class CheckInNowTest : public ::testing::Test {
   }
 
   void write_settings(const std::string& cookie) {
-    testing::write_whole_file(settings_, gbk("[【CK】]\r\nCK = " + cookie + "\r\n[【vstk】]\r\nvstk = f3a9c1\r\n"
+    testing::write_whole_file(settings_, gbk("[【CK】]\r\nCK = " + cookie +
+                                             "\r\n[【vstk】]\r\nvstk = f3a9c1\r\n"
                                              "[【Sever密钥】]\r\nSever密钥 = SCT12345\r\n"
                                              "[【定时时间】]\r\n时 = 7\r\n分 = 30\r\n秒 = 15\r\n"));
   }
@@ -96,7 +97,8 @@ TEST_F(CheckInNowTest, BothCheckInsWithoutADisplayExitZero) {
   EXPECT_EQ(err(), "");
   // Saved after the membership's success, as the window saves it, the
   // chosen time kept as it was read.
-  EXPECT_EQ(testing::read_whole_file(settings_), gbk("[【CK】]\r\nCK=" + kCookie + "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
+  EXPECT_EQ(testing::read_whole_file(settings_), gbk("[【CK】]\r\nCK=" + kCookie +
+                                                     "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
                                                      "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"
                                                      "[【定时时间】]\r\n时=7\r\n分=30\r\n秒=15\r\n"))
       << hex(testing::read_whole_file(settings_));

@@ -40,7 +40,8 @@ constexpr char kCookie[] = "a=1;vwz_vusession=OLD;vwz_vuserid=42;";
 
 // The settings file as a save rewrites it: each line as key=value.
 std::string saved_settings() {
-  return gbk(std::string("[【CK】]\r\nCK=") + kCookie + "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
+  return gbk(std::string("[【CK】]\r\nCK=") + kCookie +
+             "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
              "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n[【定时时间】]\r\n时=0\r\n分=0\r\n秒=0\r\n");
 }
 
@@ -51,10 +52,11 @@ struct ProgramFolder {
   explicit ProgramFolder(fs::path where) : folder(std::move(where)) {
     fs::create_directory(folder);
     fs::copy_file(CK_PROGRAM_BINARY, binary);
-    testing::write_whole_file(settings, gbk(std::string("[【CK】]\r\nCK = ") + kCookie +
-                                            "\r\n[【vstk】]\r\nvstk = f3a9c1\r\n[【Sever密钥】]\r\nSever密钥 = SCT12345\r\n"));
-    fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                  fs::perms::others_read);
+    testing::write_whole_file(settings,
+                              gbk(std::string("[【CK】]\r\nCK = ") + kCookie +
+                                  "\r\n[【vstk】]\r\nvstk = f3a9c1\r\n[【Sever密钥】]\r\nSever密钥 = SCT12345\r\n"));
+    fs::permissions(settings,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   }
   fs::path folder;
   fs::path binary = folder / "vipcheckin";
@@ -82,15 +84,14 @@ TEST(EndToEnd, ProgramRunsAtMidnightAndQuitsOnSigterm) {
   const fs::path log = tmp.path() / "program.log";
   Program program(at.binary, log);
   ASSERT_TRUE(program.started());
-  const bool pushed = wait_for([&] { return service.request_count(Endpoint::push) > 0 || program.exited(); },
-                               std::chrono::seconds(60));
+  const bool pushed =
+      wait_for([&] { return service.request_count(Endpoint::push) > 0 || program.exited(); }, std::chrono::seconds(60));
   // One more second: a second run would have started by now.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const int status = program.terminate(std::chrono::seconds(20));
   ASSERT_TRUE(pushed) << "no notice within a minute; the program said:\n" << testing::read_whole_file(log);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "wait status " << status << "; the program said:\n"
-      << testing::read_whole_file(log);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status << "; the program said:\n"
+                                                             << testing::read_whole_file(log);
 
   testing::expect_one_daily_run(service.requests(), testing::kRunStamp);
 
@@ -122,9 +123,9 @@ TEST(EndToEnd, ClosingTheWindowDuringARunLosesNothing) {
   const fs::path log = tmp.path() / "program.log";
   Program program(at.binary, log, testing::kFakeStart, {.display = display.name()});
   ASSERT_TRUE(program.started());
-  ASSERT_TRUE(wait_for([&] { return x.has_window_titled("会员每日签到") || program.exited(); },
-                       std::chrono::seconds(30)) &&
-              !program.exited())
+  ASSERT_TRUE(
+      wait_for([&] { return x.has_window_titled("会员每日签到") || program.exited(); }, std::chrono::seconds(30)) &&
+      !program.exited())
       << "no window; the program said:\n"
       << testing::read_whole_file(log);
 
@@ -134,9 +135,8 @@ TEST(EndToEnd, ClosingTheWindowDuringARunLosesNothing) {
       << testing::read_whole_file(log);
   ASSERT_TRUE(x.close_window_titled("会员每日签到"));
   const int status = program.wait(std::chrono::seconds(30));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "wait status " << status << "; the program said:\n"
-      << testing::read_whole_file(log);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status << "; the program said:\n"
+                                                             << testing::read_whole_file(log);
 
   testing::expect_one_daily_run(service.requests(), testing::kRunStamp);
   EXPECT_EQ(testing::read_whole_file(at.settings), saved_settings()) << hex(testing::read_whole_file(at.settings));

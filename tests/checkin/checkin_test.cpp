@@ -132,8 +132,7 @@ TEST_F(CheckInRunTest, RequestsCarryTheirCookiesInOrder) {
       {"no user id", "vwz_vusession=OLD;", true, "NEW", "vwz_vusession=NEW;",
        "vwz_vusession=NEW;vwz_vuserid=;main_login=wz;", ""},
       {"UTF-8 session converted to GBK", "vwz_vusession=OLD;vwz_vuserid=42;", true, "会话NEW",
-       gbk("vwz_vusession=会话NEW;vwz_vuserid=42;"), gbk("vwz_vusession=会话NEW;vwz_vuserid=42;main_login=wz;"),
-       "42"},
+       gbk("vwz_vusession=会话NEW;vwz_vuserid=42;"), gbk("vwz_vusession=会话NEW;vwz_vuserid=42;main_login=wz;"), "42"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -202,8 +201,7 @@ TEST_F(CheckInRunTest, BothSucceedTwice) {
   ASSERT_EQ(host_.saves.size(), 1u);
   EXPECT_EQ(host_.saves[0].cookie, host_.cookie);
   EXPECT_EQ(only(Endpoint::push).path, "/push/SCT12345.send");
-  EXPECT_EQ(only(Endpoint::push).query,
-            "text=" + on_the_wire(kStamp + " 签到成功获得成长值：第一次：10第二次：5"));
+  EXPECT_EQ(only(Endpoint::push).query, "text=" + on_the_wire(kStamp + " 签到成功获得成长值：第一次：10第二次：5"));
 
   // The next run appends to the file it finds and counts on.
   refresh_session(host_);
@@ -227,8 +225,7 @@ TEST_F(CheckInRunTest, AFailedSaveIsLoggedAndTheRunGoesOn) {
       << hex(host_.log);
   EXPECT_EQ(result_bytes(), line1 + line2) << hex(result_bytes());
   EXPECT_EQ(host_.status_parts[3], "2");
-  EXPECT_EQ(only(Endpoint::push).query,
-            "text=" + on_the_wire(kStamp + " 签到成功获得成长值：第一次：10第二次：5"));
+  EXPECT_EQ(only(Endpoint::push).query, "text=" + on_the_wire(kStamp + " 签到成功获得成长值：第一次：10第二次：5"));
 }
 
 TEST_F(CheckInRunTest, BothFail) {
@@ -295,13 +292,13 @@ TEST_F(CheckInRunTest, AnUntrustedServiceReceivesNoSecret) {
 TEST_F(CheckInRunTest, TheSwitchTakesAnUntrustedServiceAndEveryRunSaysSo) {
   start_service({.trusted_certificate = false});
   host_.certificate_check_off = true;
-  const Text off = gbk(kStamp +
-                       " 证书检查已关闭（软件配置.ini 中 忽略证书错误=1）：本次不核对服务器证书，cookie 可能落入冒充者之手\r\n");
+  const Text off =
+      gbk(kStamp +
+          " 证书检查已关闭（软件配置.ini 中 忽略证书错误=1）：本次不核对服务器证书，cookie 可能落入冒充者之手\r\n");
   Text run = off;
   // Measured under Wine 8: the request object answers E_NOTIMPL to the
   // ignore flags (Option 4), so there the refresh is still refused.
-  if (testing::under_wine())
-    run += gbk(kStamp + " 会话刷新请求未发出：服务器证书未通过验证（711 发送请求失败!）\r\n");
+  if (testing::under_wine()) run += gbk(kStamp + " 会话刷新请求未发出：服务器证书未通过验证（711 发送请求失败!）\r\n");
   run += gbk(kStamp + " 签到成功获得成长值：10\r\n" + kStamp + " 签到成功获得成长值：5\r\n");
 
   refresh_session(host_);
@@ -457,8 +454,8 @@ TEST(TrimBlanks, RemovesSpacesAtBothEndsOnly) {
       {"   ", ""},
       {"  5 ", "5"},
       {"1 2", "1 2"},
-      {"\xA1\xA1 7\xA1\xA1", "7"},      // full-width spaces
-      {"\t7\t", "\t7\t"},               // only spaces count
+      {"\xA1\xA1 7\xA1\xA1", "7"},       // full-width spaces
+      {"\t7\t", "\t7\t"},                // only spaces count
       {"\xB0\xA1\xA1", "\xB0\xA1\xA1"},  // A1 as a trail byte is no space
   };
   for (const Case& c : cases) EXPECT_EQ(trim_blanks(c.in), c.out) << hex(c.in);

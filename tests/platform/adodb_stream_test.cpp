@@ -20,7 +20,6 @@ using ck::testing::hex;
 using ck::testing::hex16;
 using namespace std::string_literals;
 
-
 Bytes raw(std::string_view s) { return bytes_of(s); }
 
 class StreamTest : public ::testing::Test {
@@ -185,11 +184,9 @@ TEST_F(StreamTest, UnrepresentableBecomesQuestionMarkAndInvalidBecomesReplacemen
     std::u16string name, text;
     std::string bytes;
   } outs[] = {
-      {u"GBK", u"a\U0001F600b", "a?b"},
-      {u"ISO-8859-1", u"\u7B7E\u00E9", "?\xE9"},
-      {u"Big5", u"\u7B7E", "?"},  // the simplified form is not in Big5
-      {u"us-ascii", u"\u00E9x", "?x"},
-      {u"windows-1252", u"a\xD800z", "a?z"},  // an unpaired surrogate
+      {u"GBK", u"a\U0001F600b", "a?b"}, {u"ISO-8859-1", u"\u7B7E\u00E9", "?\xE9"},
+      {u"Big5", u"\u7B7E", "?"},                                                // the simplified form is not in Big5
+      {u"us-ascii", u"\u00E9x", "?x"},  {u"windows-1252", u"a\xD800z", "a?z"},  // an unpaired surrogate
   };
   for (const auto& c : outs) {
     const auto bytes = encode(c.text, c.name);
@@ -201,7 +198,10 @@ TEST_F(StreamTest, UnrepresentableBecomesQuestionMarkAndInvalidBecomesReplacemen
     std::string bytes;
     std::u16string text;
   } ins[] = {
-      {u"UTF-8", "a\xFF" "b", u"a\uFFFDb"},
+      {u"UTF-8",
+       "a\xFF"
+       "b",
+       u"a\uFFFDb"},
       {u"UTF-8", "\xE7\xAD", u"\uFFFD"},
       {u"GBK", "\xC7", u"\uFFFD"},
       {u"GB18030", "a\x81", u"a\uFFFD"},
@@ -223,17 +223,27 @@ TEST_F(StreamTest, UnrepresentableBecomesQuestionMarkAndInvalidBecomesReplacemen
 
 TEST_F(StreamTest, ByteOrderMarks) {
   // read_text skips the charset's own mark at position 0 only.
-  EXPECT_TRUE(decode(raw("\xEF\xBB\xBF" "a"), u"UTF-8") == u"a");
-  EXPECT_TRUE(decode(raw("\xFF\xFE" "a\0"s), u"Unicode") == u"a");
+  EXPECT_TRUE(decode(raw("\xEF\xBB\xBF"
+                         "a"),
+                     u"UTF-8") == u"a");
+  EXPECT_TRUE(decode(raw("\xFF\xFE"
+                         "a\0"s),
+                     u"Unicode") == u"a");
   EXPECT_TRUE(decode(raw("\xFE\xFF\0a"s), u"UTF-16BE") == u"a");
   if (gb18030_available()) {
-    EXPECT_TRUE(decode(raw("\x84\x31\x95\x33" "a"), u"GB18030") == u"a");
+    EXPECT_TRUE(decode(raw("\x84\x31\x95\x33"
+                           "a"),
+                       u"GB18030") == u"a");
   }
-  EXPECT_TRUE(decode(raw("\xFF\xFE" "a\0"s), u"UTF-8") == u"\uFFFD\uFFFDa\0"s);  // another charset's mark is data
+  EXPECT_TRUE(decode(raw("\xFF\xFE"
+                         "a\0"s),
+                     u"UTF-8") == u"\uFFFD\uFFFDa\0"s);  // another charset's mark is data
   AdodbStream& s = *stream_;
   ASSERT_TRUE(s.set_type(AdodbStream::kTypeBinary));
   ASSERT_TRUE(s.open());
-  ASSERT_TRUE(s.write(raw("x\xEF\xBB\xBF" "a")));
+  ASSERT_TRUE(
+      s.write(raw("x\xEF\xBB\xBF"
+                  "a")));
   ASSERT_TRUE(s.set_position(0));
   ASSERT_TRUE(s.set_type(AdodbStream::kTypeText));
   ASSERT_TRUE(s.set_charset(u"UTF-8"));
@@ -286,7 +296,7 @@ TEST_F(StreamTest, FailingCallsHaveNoEffect) {
   ASSERT_TRUE(s.set_type(AdodbStream::kTypeBinary));
   ASSERT_TRUE(s.open());
   EXPECT_FALSE(s.open());
-  EXPECT_FALSE(s.set_mode(3));  // only while closed
+  EXPECT_FALSE(s.set_mode(3));       // only while closed
   EXPECT_FALSE(s.write_text(u"a"));  // binary mode
   EXPECT_FALSE(s.read_text());
   ASSERT_TRUE(s.write(raw("abc")));

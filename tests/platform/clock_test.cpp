@@ -51,8 +51,8 @@ TEST(Clock, TheRealClockIsTheLocalTimeInWholeSeconds) {
     const std::time_t after = std::time(nullptr);
     if (before != after) continue;
     const std::tm local = local_time_of(before);
-    EXPECT_EQ(now, date_of(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                           local.tm_sec));
+    EXPECT_EQ(
+        now, date_of(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec));
     EXPECT_EQ(hour_of(now), local.tm_hour);
     EXPECT_EQ(minute_of(now), local.tm_min);
     EXPECT_EQ(second_of(now), local.tm_sec);

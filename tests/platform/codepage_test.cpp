@@ -19,7 +19,6 @@ namespace {
 using ck::testing::hex;
 using ck::testing::hex16;
 
-
 using ck::testing::run_python;
 
 // Windows' code page 936 maps GBK's user-defined areas, which Python's codec
@@ -55,7 +54,8 @@ std::string encode(unsigned cp, std::u16string_view wide, bool* used = nullptr) 
 std::u16string utf16le_to_u16(std::string_view b) {
   std::u16string out(b.size() / 2, u'\0');
   for (std::size_t i = 0; i < out.size(); ++i)
-    out[i] = static_cast<char16_t>(static_cast<unsigned char>(b[2 * i]) | static_cast<unsigned char>(b[2 * i + 1]) << 8);
+    out[i] =
+        static_cast<char16_t>(static_cast<unsigned char>(b[2 * i]) | static_cast<unsigned char>(b[2 * i + 1]) << 8);
   return out;
 }
 
@@ -170,9 +170,26 @@ open(sys.argv[1], 'wb').write(s.encode('utf-8') + b'\0' + s.encode('utf-16-le'))
 // what Python's "replace" does too. Hand-made cases plus random bytes.
 TEST(CodePageTable, IllFormedUtf8IsReplacedAsPythonDoes) {
   std::vector<std::string> cases = {
-      "\x80", "\xBF\xBF", "\xC0\xAF", "\xC1\xBF", "\xC2", "\xC2\x41", "\xE0\x80\x80", "\xE0\xA0", "\xE4\xB8",
-      "\xE4\xB8\x41", "\xED\xA0\x80", "\xED\x9F\xBF", "\xEF\xBF\xBF", "\xF0\x80\x80\x80", "\xF0\x90\x80",
-      "\xF4\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xF5\x80\x80\x80", "\xFE\xFF", "a\xF0\x9F\x98\x80z",
+      "\x80",
+      "\xBF\xBF",
+      "\xC0\xAF",
+      "\xC1\xBF",
+      "\xC2",
+      "\xC2\x41",
+      "\xE0\x80\x80",
+      "\xE0\xA0",
+      "\xE4\xB8",
+      "\xE4\xB8\x41",
+      "\xED\xA0\x80",
+      "\xED\x9F\xBF",
+      "\xEF\xBF\xBF",
+      "\xF0\x80\x80\x80",
+      "\xF0\x90\x80",
+      "\xF4\x90\x80\x80",
+      "\xF4\x8F\xBF\xBF",
+      "\xF5\x80\x80\x80",
+      "\xFE\xFF",
+      "a\xF0\x9F\x98\x80z",
       "\xE7\xAD\xBE\xE5\x88",
   };
   std::srand(7);
@@ -193,7 +210,8 @@ for line in open(sys.argv[2]):
     b = bytes.fromhex(line.strip())
     out.append(b.decode('utf-8', 'replace').encode('utf-16-le').hex())
 open(sys.argv[1], 'w').write('\n'.join(out) + '\n')
-)", input);
+)",
+                                     input);
   if (ref.empty()) GTEST_SKIP() << "python3 not available";
   std::istringstream in(ref);
   std::string line;
@@ -211,18 +229,18 @@ TEST(CodePage, InvalidGbkBecomesReplacementAndResynchronises) {
     std::string gbk;
     std::u16string wide;
   } cases[] = {
-      {"\x80", u"\u20AC"},                  // the euro sign of code page 936
-      {"\xFF", u"\uFFFD"},                  // never a character
-      {"\xC7", u"\uFFFD"},                  // lead byte at the end
-      {"\xC7\x20z", u"\uFFFD z"},           // lead byte without a trail byte: the next byte is read anew
-      {"\xC7\x7F", u"\uFFFD\x7F"},          // 7F is no trail byte
+      {"\x80", u"\u20AC"},          // the euro sign of code page 936
+      {"\xFF", u"\uFFFD"},          // never a character
+      {"\xC7", u"\uFFFD"},          // lead byte at the end
+      {"\xC7\x20z", u"\uFFFD z"},   // lead byte without a trail byte: the next byte is read anew
+      {"\xC7\x7F", u"\uFFFD\x7F"},  // 7F is no trail byte
 #ifdef _WIN32
-      {"\xA2\xA0", u"\uE585"},              // Windows maps GBK's user-defined areas to private use
+      {"\xA2\xA0", u"\uE585"},  // Windows maps GBK's user-defined areas to private use
 #else
-      {"\xA2\xA0", u"\uFFFD"},              // a pair GBK leaves undefined: one replacement for both
+      {"\xA2\xA0", u"\uFFFD"},  // a pair GBK leaves undefined: one replacement for both
 #endif
       {"\xC7\xA9\xB5\xBD", u"\u7B7E\u5230"},  // 签到
-      {"a\xA1\xA1", u"a\u3000"},            // full-width space
+      {"a\xA1\xA1", u"a\u3000"},              // full-width space
   };
   for (const auto& c : cases) EXPECT_EQ(hex16(decode(CP_GBK, c.gbk)), hex16(c.wide)) << "GBK " << hex(c.gbk);
 }
@@ -233,8 +251,8 @@ TEST(CodePage, UnrepresentableAndSurrogates) {
     std::u16string wide;
     std::string bytes;
   } cases[] = {
-      {CP_GBK, u"\U0001F600", "?"},        // one "?" for the pair
-      {CP_GBK, u"a\xD800z", "a?z"},        // unpaired surrogate
+      {CP_GBK, u"\U0001F600", "?"},  // one "?" for the pair
+      {CP_GBK, u"a\xD800z", "a?z"},  // unpaired surrogate
       {CP_GBK, u"\xDC00", "?"},
       {CP_GBK, u"\u00E9\u20AC", "\xA8\xA6\x80"},
       {CP_UTF8, u"a\xD800z", "a\xEF\xBF\xBDz"},  // unpaired surrogate becomes U+FFFD
@@ -247,7 +265,11 @@ TEST(CodePage, WindowsCallingConventions) {
   // -1: up to and including the first zero, which is counted.
   EXPECT_EQ(MultiByteToWideChar(CP_GBK, 0, "ab\0cd", -1, nullptr, 0), 3);
   char16_t w[8] = {u'x', u'x', u'x', u'x', u'x', u'x', u'x', u'x'};
-  EXPECT_EQ(MultiByteToWideChar(CP_GBK, 0, "\xC7\xA9" "a", -1, w, 8), 3);
+  EXPECT_EQ(MultiByteToWideChar(CP_GBK, 0,
+                                "\xC7\xA9"
+                                "a",
+                                -1, w, 8),
+            3);
   EXPECT_EQ(hex16(std::u16string_view(w, 4)), "7B7E 0061 0000 0078");
   EXPECT_EQ(WideCharToMultiByte(CP_GBK, 0, u"\u7B7Ea", -1, nullptr, 0, nullptr, nullptr), 4);
   // A buffer too small fails and writes no more than it holds.
@@ -285,10 +307,16 @@ TEST(CodePage, EdgeHelpers) {
   EXPECT_EQ(hex(gbk_literal("签到")), "C7 A9 B5 BD");
   EXPECT_EQ(hex(gbk_literal("#引号")), "23 D2 FD BA C5");
   EXPECT_EQ(gbk_literal(""), "");
-  EXPECT_EQ(hex(utf8_to_gbk_edge("a\xF0\x9F\x98\x80" "b\xFF")), hex(std::string("a?b?")));
-  EXPECT_EQ(gbk_to_utf8_edge("\xC7\xA9" "a\x80"), "签a€");
+  EXPECT_EQ(hex(utf8_to_gbk_edge("a\xF0\x9F\x98\x80"
+                                 "b\xFF")),
+            hex(std::string("a?b?")));
+  EXPECT_EQ(gbk_to_utf8_edge("\xC7\xA9"
+                             "a\x80"),
+            "签a€");
   EXPECT_EQ(gbk_to_utf8_edge("\xFF"), "\xEF\xBF\xBD");
-  EXPECT_EQ(hex16(ansi_to_wide("\xB3\xC9" "1")), "6210 0031");
+  EXPECT_EQ(hex16(ansi_to_wide("\xB3\xC9"
+                               "1")),
+            "6210 0031");
   // A COM string with a zero inside ends there as Text.
   EXPECT_EQ(wide_to_ansi(std::u16string(u"ab\0cd", 5)), "ab");
   EXPECT_EQ(hex(wide_to_ansi(u"\u6210\U0001F600")), "B3 C9 3F");

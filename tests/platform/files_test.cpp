@@ -22,8 +22,8 @@ namespace {
 using ck::testing::access_of;
 using ck::testing::gbk;
 using ck::testing::HeldFile;
-using ck::testing::ReadOnlyFile;
 using ck::testing::hex;
+using ck::testing::ReadOnlyFile;
 namespace fs = std::filesystem;
 
 Text text_path(const fs::path& p) { return path_text(p); }
@@ -48,7 +48,8 @@ fs::path executable_folder() {
 TEST(FilePaths, BackslashesSeparateNamesAndNamesAreStoredNatively) {
 #ifdef _WIN32
   // Names are UTF-16 from code page 936, whatever the ANSI code page is.
-  EXPECT_EQ(native_path(gbk("\\work\\程序\\软件配置.ini")).native(), L"\\work\\\u7A0B\u5E8F\\\u8F6F\u4EF6\u914D\u7F6E.ini");
+  EXPECT_EQ(native_path(gbk("\\work\\程序\\软件配置.ini")).native(),
+            L"\\work\\\u7A0B\u5E8F\\\u8F6F\u4EF6\u914D\u7F6E.ini");
   EXPECT_EQ(native_path("a/b\\c").native(), L"a\\b\\c");
   const fs::path root = L"\\tmp";
 #else
@@ -284,8 +285,8 @@ TEST(WholeFiles, AccessOfNewAndReplacedFiles) {
   const fs::path secret = tmp.path() / "secret.txt";
   ASSERT_TRUE(write_whole_file(text_path(secret), bytes_of("a"), FileAccess::owner_only));
   EXPECT_EQ(access_of(secret), "owner only");
-  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                              fs::perms::others_read);
+  fs::permissions(secret,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   ASSERT_TRUE(write_whole_file(text_path(secret), bytes_of("b"), FileAccess::owner_only));
   EXPECT_EQ(access_of(secret), "owner only") << "an owner-only file is tightened when replaced";
   ::umask(old_umask);

@@ -26,10 +26,10 @@ TEST(FindBytes, FindsTheFirstCopyByteForByte) {
       {"ab", "abc", npos},
       {"abcabc", "bc", 1},
       {"abcabc", "cb", npos},
-      {"xxab", "ab", 2},                      // at the very end
-      {"a\0b\0c"sv, "\0c"sv, 3},              // NUL bytes are bytes
-      {"\xB2\xE2\xCA\xD4", "\xE2\xCA", 1},    // GBK: no regard for characters here
-      {"ABC", "abc", npos},                   // no case folding
+      {"xxab", "ab", 2},                    // at the very end
+      {"a\0b\0c"sv, "\0c"sv, 3},            // NUL bytes are bytes
+      {"\xB2\xE2\xCA\xD4", "\xE2\xCA", 1},  // GBK: no regard for characters here
+      {"ABC", "abc", npos},                 // no case folding
       {big, "ab", std::size_t{1} << 20},
   };
   for (const auto& c : cases) EXPECT_EQ(find_bytes(c.hay, c.needle), c.at) << c.hay.substr(0, 16) << " / " << c.needle;

@@ -43,7 +43,8 @@ TEST_F(Profile, NewFileHoldsTheSectionsInTheOrderWrittenWithCrLf) {
   ASSERT_TRUE(write_private_profile_string(gbk("【CK】"), "CK", "a=1; b=2", path()));
   ASSERT_TRUE(write_private_profile_string(gbk("【vstk】"), "vstk", "token", path()));
   ASSERT_TRUE(write_private_profile_string(gbk("【Sever密钥】"), gbk("Sever密钥"), gbk("密钥"), path()));
-  const std::string expected = gbk("[【CK】]\r\nCK=a=1; b=2\r\n[【vstk】]\r\nvstk=token\r\n[【Sever密钥】]\r\nSever密钥=密钥\r\n");
+  const std::string expected =
+      gbk("[【CK】]\r\nCK=a=1; b=2\r\n[【vstk】]\r\nvstk=token\r\n[【Sever密钥】]\r\nSever密钥=密钥\r\n");
   EXPECT_EQ(contents(), expected) << hex(contents());
   EXPECT_EQ(read(gbk("【CK】"), "CK"), "a=1; b=2");
   EXPECT_EQ(read(gbk("【Sever密钥】"), gbk("Sever密钥")), gbk("密钥"));
@@ -61,7 +62,9 @@ TEST_F(Profile, WritingKeepsEveryOtherSectionKeyAndLine) {
       "[other]\r\n"
       "CK=not this one\r\n"
       "\r\n"
-      "[" + gbk("【CK】") + "]\n"
+      "[" +
+      gbk("【CK】") +
+      "]\n"
       "  first = 1  \n"
       "CK=old\r\n"
       "last=3\r\n"
@@ -128,7 +131,8 @@ TEST_F(Profile, NamesCompareWithoutAsciiCaseButGbkBytesExactly) {
   EXPECT_EQ(read("\x81\x5D", "k"), "bracket");
 
   ASSERT_TRUE(write_private_profile_string("SEC", "KEY", "2", path()));
-  EXPECT_EQ(contents(), "[Sec]\r\nKey=2\r\n[\xB0\x41]\r\nk=upper\r\n[\xB0\x61]\r\nk=lower\r\n[\x81\x5D]\r\nk=bracket\r\n")
+  EXPECT_EQ(contents(),
+            "[Sec]\r\nKey=2\r\n[\xB0\x41]\r\nk=upper\r\n[\xB0\x61]\r\nk=lower\r\n[\x81\x5D]\r\nk=bracket\r\n")
       << "the file's own spelling of the names stays";
 }
 

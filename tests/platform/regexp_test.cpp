@@ -152,10 +152,10 @@ TEST_F(RegExpTest, LineBreaks) {
       {u"^b", u"a\nb", true, 1},     // after a lone LF
       {u"^b", u"a\r\nb", false, 0},  // only at the very start without Multiline
       {u"a$", u"a\r\nb", true, 1},
-      {u"a$", u"a\n", false, 0},     // "$" is the very end without Multiline
+      {u"a$", u"a\n", false, 0},  // "$" is the very end without Multiline
       {u"b$", u"ab", false, 1},
-      {u"a.b", u"a\rb", true, 0},    // "." never matches CR ...
-      {u"a.b", u"a\nb", true, 0},    // ... nor LF
+      {u"a.b", u"a\rb", true, 0},  // "." never matches CR ...
+      {u"a.b", u"a\nb", true, 0},  // ... nor LF
       {u"a.b", u"a\r\nb", false, 0},
       {u"a.b", u"a\tb", true, 1},
       {u"^", u"a\r\nb\nc", true, 3, true},  // CR LF is one line break
@@ -243,8 +243,8 @@ TEST_F(RegExpTest, Replace) {
       {u"(\\w)(\\d)", true, u"a1 b2", u"$2$1", u"1a 2b"},
       {u"b+", true, u"abbc", u"[$&]", u"a[bb]c"},
       {u"b", true, u"abc", u"$$", u"a$c"},
-      {u"b", true, u"abc", u"$1", u"a$1c"},        // no group 1: taken literally
-      {u"(b)", true, u"abc", u"$12", u"ab2c"},     // one digit names the group
+      {u"b", true, u"abc", u"$1", u"a$1c"},     // no group 1: taken literally
+      {u"(b)", true, u"abc", u"$12", u"ab2c"},  // one digit names the group
       {u"(b)", true, u"abc", u"$x$", u"a$x$c"},
       {u"(b)(x)?", true, u"abc", u"<$2>", u"a<>c"},  // a group that took no part
       {u"z", true, u"abc", u"x", u"abc"},

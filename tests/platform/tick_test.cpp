@@ -13,14 +13,13 @@ TEST(SecondTimerTick, AimsAtTheMiddleOfTheNextUnseenSecond) {
     std::int64_t delay;
   };
   const Case cases[] = {
-      {12000, 11, 500},   // started early in a second: its own middle
-      {12499, 11, 1},
-      {12500, 11, 1000},  // its middle has passed: the next one
-      {12503, 12, 997},   // the usual tick, a little late
-      {12499, 12, 1001},  // woken a little early: never the same second again
-      {12900, 12, 600},   // a late tick still lands in the middle of the next second
-      {12100, 20, 9400},  // the clock stepped back (the timers cap the wait)
-      {-1500, -3, 1000},  // before 1970 the seconds still step forwards
+      {12000, 11, 500},                      // started early in a second: its own middle
+      {12499, 11, 1},    {12500, 11, 1000},  // its middle has passed: the next one
+      {12503, 12, 997},                      // the usual tick, a little late
+      {12499, 12, 1001},                     // woken a little early: never the same second again
+      {12900, 12, 600},                      // a late tick still lands in the middle of the next second
+      {12100, 20, 9400},                     // the clock stepped back (the timers cap the wait)
+      {-1500, -3, 1000},                     // before 1970 the seconds still step forwards
       {-1, -2, 501},
   };
   for (const Case& c : cases) {

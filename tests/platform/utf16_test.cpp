@@ -20,12 +20,12 @@ TEST(Utf16ToUtf8, SurrogatePairsJoinAndUnpairedOnesBecomeTheReplacementCharacter
   };
   const Case cases[] = {
       {u"a\u007F", "a\x7F"},
-      {u"\u0080\u07FF", "\xC2\x80\xDF\xBF"},                 // the two-byte range's ends
+      {u"\u0080\u07FF", "\xC2\x80\xDF\xBF"},  // the two-byte range's ends
       {u"\u0800\u7B7E\uFFFF", "\xE0\xA0\x80\xE7\xAD\xBE\xEF\xBF\xBF"},
       {u"\U00010000\U0010FFFF", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
-      {u"a\xD800", "a\xEF\xBF\xBD"},                          // a high surrogate at the end
-      {u"\xD800z", "\xEF\xBF\xBDz"},                          // ... before a character
-      {u"\xDC00\xD800", "\xEF\xBF\xBD\xEF\xBF\xBD"},          // the halves the wrong way round
+      {u"a\xD800", "a\xEF\xBF\xBD"},                            // a high surrogate at the end
+      {u"\xD800z", "\xEF\xBF\xBDz"},                            // ... before a character
+      {u"\xDC00\xD800", "\xEF\xBF\xBD\xEF\xBF\xBD"},            // the halves the wrong way round
       {u"\xD83D\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // a lone high one, then a pair
   };
   for (const Case& c : cases) {

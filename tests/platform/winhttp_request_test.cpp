@@ -138,7 +138,9 @@ TEST_F(WinHttpRequestTest, OptionsTurnCertificateChecksAndRedirectsOff) {
 #else
   HttpServer server(HttpServer::Tls::untrusted);
 #endif
-  server.on("/r", [](const RecordedRequest&) { return Reply{.status = 302, .headers = {{"Location", "/t"}}, .body = "moved"}; });
+  server.on("/r", [](const RecordedRequest&) {
+    return Reply{.status = 302, .headers = {{"Location", "/t"}}, .body = "moved"};
+  });
   server.on("/t", [](const RecordedRequest&) { return Reply{.body = "target"}; });
   auto request = create_object<WinHttpRequest>();
 #ifdef _WIN32
@@ -214,9 +216,9 @@ TEST_F(WinHttpRequestTest, AProxyServesEveryScheme) {
   ASSERT_TRUE(request->open(u"GET", wide(secure.url("/b"))));
   ASSERT_TRUE(request->send());
   EXPECT_EQ(text_of_body(request->response_body()), "ok");
-  EXPECT_EQ(proxy.requests(), (std::vector<std::string>{"GET " + plain.url("/a") + " HTTP/1.1",
-                                                         "CONNECT " + secure.host() + ":" + std::to_string(secure.port()) +
-                                                             " HTTP/1.1"}));
+  EXPECT_EQ(proxy.requests(),
+            (std::vector<std::string>{"GET " + plain.url("/a") + " HTTP/1.1",
+                                      "CONNECT " + secure.host() + ":" + std::to_string(secure.port()) + " HTTP/1.1"}));
 
   ASSERT_TRUE(request->set_proxy(WinHttpRequest::kProxySettingDirect));
   ASSERT_TRUE(request->open(u"GET", wide(plain.url("/c"))));

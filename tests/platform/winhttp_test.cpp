@@ -67,8 +67,8 @@ Result fetch(const std::string& url, const Fetch& f = {}) {
   [&] {
     if (!WinHttpCrackUrl(u.c_str(), static_cast<DWORD>(u.size()), 0, &c)) return failed("CrackUrl");
     const std::u16string host(c.lpszHostName, c.dwHostNameLength);
-    const std::u16string object = std::u16string(c.lpszUrlPath, c.dwUrlPathLength) +
-                                  std::u16string(c.lpszExtraInfo, c.dwExtraInfoLength);
+    const std::u16string object =
+        std::u16string(c.lpszUrlPath, c.dwUrlPathLength) + std::u16string(c.lpszExtraInfo, c.dwExtraInfoLength);
     session = WinHttpOpen(nullptr, f.proxy.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
                           f.proxy.empty() ? nullptr : f.proxy.c_str(), nullptr, 0);
     if (!session) return failed("Open");
@@ -90,8 +90,8 @@ Result fetch(const std::string& url, const Fetch& f = {}) {
       return failed("SetOption");
     if (f.disable && !WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &f.disable, sizeof f.disable))
       return failed("SetOption");
-    if (!f.headers.empty() && !WinHttpAddRequestHeaders(request, f.headers.c_str(), static_cast<DWORD>(f.headers.size()),
-                                                        WINHTTP_ADDREQ_FLAG_ADD))
+    if (!f.headers.empty() && !WinHttpAddRequestHeaders(request, f.headers.c_str(),
+                                                        static_cast<DWORD>(f.headers.size()), WINHTTP_ADDREQ_FLAG_ADD))
       return failed("AddRequestHeaders");
     if (!WinHttpSendRequest(request, nullptr, 0, f.body.empty() ? nullptr : f.body.data(),
                             static_cast<DWORD>(f.body.size()), static_cast<DWORD>(f.body.size()), 0))
@@ -190,9 +190,8 @@ TEST_F(WinHttpTest, CrackUrlCopiesIntoBuffersAndHonoursTheLength) {
 TEST_F(WinHttpTest, GetGivesTheRawHeadersAndBodyAndSendsOnlyWhatWasAsked) {
   HttpServer server;
   server.on("/hello", [](const RecordedRequest&) {
-    return Reply{.status = 200,
-                 .headers = {{"X-One", "1"}, {"Set-Cookie", "a=1; Path=/"}, {"Set-Cookie", "b=2"}},
-                 .body = "hi"};
+    return Reply{
+        .status = 200, .headers = {{"X-One", "1"}, {"Set-Cookie", "a=1; Path=/"}, {"Set-Cookie", "b=2"}}, .body = "hi"};
   });
   const Result r = fetch(server.url("/hello"));
   ASSERT_EQ(r.failed, "") << r.error;
@@ -229,8 +228,8 @@ TEST_F(WinHttpTest, QueryHeadersReadsNumbersAndNamedHeadersByIndex) {
 
   DWORD code = 0;
   size = sizeof code;
-  ASSERT_TRUE(WinHttpQueryHeaders(r, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, nullptr, &code, &size,
-                                  nullptr));
+  ASSERT_TRUE(
+      WinHttpQueryHeaders(r, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, nullptr, &code, &size, nullptr));
   EXPECT_EQ(code, 201u);
   size = sizeof buffer;
   ASSERT_TRUE(WinHttpQueryHeaders(r, WINHTTP_QUERY_STATUS_TEXT, nullptr, buffer, &size, nullptr));
@@ -308,8 +307,9 @@ TEST_F(WinHttpTest, UnsafeCharactersOfTheObjectNameAreEscapedAsUtf8) {
   HINTERNET c = WinHttpConnect(s, u"127.0.0.1", static_cast<INTERNET_PORT>(server.port()), 0);
   // Wine 8 sends a fragment escaped as "%23frag", so there it is left out.
   const std::u16string fragment = under_wine() ? u"" : u"#frag";
-  HINTERNET r = WinHttpOpenRequest(c, u"GET", (u"/a b/\u4E2D\u6587|\x01?q=\u4E2D \u6587&x=%41&y=%zz" + fragment).c_str(),
-                                   nullptr, nullptr, nullptr, 0);
+  HINTERNET r =
+      WinHttpOpenRequest(c, u"GET", (u"/a b/\u4E2D\u6587|\x01?q=\u4E2D \u6587&x=%41&y=%zz" + fragment).c_str(), nullptr,
+                         nullptr, nullptr, 0);
   ASSERT_NE(r, nullptr);
   ASSERT_TRUE(WinHttpSendRequest(r, nullptr, 0, nullptr, 0, 0, 0));
   ASSERT_TRUE(WinHttpReceiveResponse(r, nullptr));
@@ -515,8 +515,8 @@ TEST_F(WinHttpTest, TheReceiveTimeoutIsTheLongestSilence) {
 
   // Pieces 300 ms apart take longer than the timeout in all, yet none is late.
   const std::string body(100, 'd');
-  RawServer slow(RawServer::dribble("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + body, 20,
-                                    std::chrono::milliseconds(300)));
+  RawServer slow(
+      RawServer::dribble("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + body, 20, std::chrono::milliseconds(300)));
   const Result ok = fetch(slow.url("/"), {.timeout_ms = 1000});
   ASSERT_EQ(ok.failed, "") << ok.error;
   EXPECT_EQ(ok.body, body);
@@ -620,9 +620,9 @@ TEST_F(WinHttpTest, AProxyAuthorizationHeaderGoesToTheProxyOnly) {
   TinyProxy proxy("pu", "pp");
   ASSERT_TRUE(proxy.running());
   HttpServer secure(HttpServer::Tls::on);
-  const Result r = fetch(secure.url("/h"), {.headers = u"Proxy-Authorization: Basic cHU6cHA=",
-                                             .security_flags = 0x3300,
-                                             .proxy = wide(proxy.address())});
+  const Result r = fetch(
+      secure.url("/h"),
+      {.headers = u"Proxy-Authorization: Basic cHU6cHA=", .security_flags = 0x3300, .proxy = wide(proxy.address())});
   ASSERT_EQ(r.failed, "") << r.error;
   EXPECT_EQ(r.body, "ok");
   // Wine 8 sends the line inside the tunnel to the server as well.

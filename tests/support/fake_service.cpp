@@ -80,12 +80,8 @@ std::string membership_body(const FakeService::Answers& a) {
     case FakeService::Outcome::success:
       json = R"({"ret":0,"msg":"OK","score":)" + a.score + R"(,"checkin_day":3,"level":"V2"})";
       break;
-    case FakeService::Outcome::failure:
-      json = R"({"ret":-10006,"msg":"Account Verify Error"})";
-      break;
-    case FakeService::Outcome::unrecognised:
-      json = R"({"ret":-1,"msg":"busy, try later"})";
-      break;
+    case FakeService::Outcome::failure: json = R"({"ret":-10006,"msg":"Account Verify Error"})"; break;
+    case FakeService::Outcome::unrecognised: json = R"({"ret":-1,"msg":"busy, try later"})"; break;
   }
   return a.membership_wrapped ? "JXOutputJson=(" + json + ")" : json;
 }
@@ -96,14 +92,15 @@ std::string mobile_body(const FakeService::Answers& a, const std::string& domain
   switch (a.mobile) {
     case FakeService::Outcome::success:
       return "<!DOCTYPE html><html><head><title>%E7%AD%BE%E5%88%B0</title>"
-             "<link rel=\"canonical\" href=\"https://" + domain + "/x/bu/mobile_checkin\"></head>"
+             "<link rel=\"canonical\" href=\"https://" +
+             domain +
+             "/x/bu/mobile_checkin\"></head>"
              "<body><div class=\"result\">%E7%AD%BE%E5%88%B0%E6%88%90%E5%8A%9F</div>"
-             "<div class=\"growth\">%E6%88%90%E9%95%BF%E5%80%BC<span>    x" + a.growth_points +
-             " </span></div></body></html>";
+             "<div class=\"growth\">%E6%88%90%E9%95%BF%E5%80%BC<span>    x" +
+             a.growth_points + " </span></div></body></html>";
     case FakeService::Outcome::failure:
       return "<html><head><title>401 Unauthorized</title></head><body><h1>Unauthorized</h1></body></html>";
-    case FakeService::Outcome::unrecognised:
-      return "<html><body><p>busy</p></body></html>";
+    case FakeService::Outcome::unrecognised: return "<html><body><p>busy</p></body></html>";
   }
   return {};
 }
@@ -186,9 +183,7 @@ struct FakeService::Impl {
       return;
     }
     switch (record.endpoint) {
-      case Endpoint::session_refresh:
-        res.set_content(refresh_body(a), "application/json; charset=utf-8");
-        break;
+      case Endpoint::session_refresh: res.set_content(refresh_body(a), "application/json; charset=utf-8"); break;
       case Endpoint::membership_task:
         std::this_thread::sleep_for(a.membership_delay);
         if (a.membership_2gib) {
@@ -205,9 +200,7 @@ struct FakeService::Impl {
         if (a.mobile == Outcome::failure) res.status = 401;
         res.set_content(mobile_body(a, origins.service_domain), "text/html");
         break;
-      case Endpoint::push:
-        res.set_content(R"({"code":0,"message":"sent"})", "application/json");
-        break;
+      case Endpoint::push: res.set_content(R"({"code":0,"message":"sent"})", "application/json"); break;
       case Endpoint::unknown:
         res.status = 404;
         res.set_content("not found", "text/plain");
@@ -352,7 +345,8 @@ void expect_one_daily_run(const std::vector<ServiceRequest>& requests, const Run
   ASSERT_GT(query.size(), before.size()) << query;
   EXPECT_EQ(query.substr(0, before.size()), before) << query;
   EXPECT_TRUE(query[before.size()] >= '0' && query[before.size()] <= '9') << query;
-  EXPECT_EQ(query.substr(before.size() + 1), on_the_wire(stamp.after_digit + " 签到成功获得成长值：第一次：10第二次：5"))
+  EXPECT_EQ(query.substr(before.size() + 1),
+            on_the_wire(stamp.after_digit + " 签到成功获得成长值：第一次：10第二次：5"))
       << query;
 }
 

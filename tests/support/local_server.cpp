@@ -2,9 +2,9 @@
 
 #ifdef _WIN32
 // It brings in winsock2.h, which must come before windows.h.
-#include "tests/windows/mini_httplib.h"
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include "tests/windows/mini_httplib.h"
 #else
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -108,8 +108,8 @@ std::string RecordedRequest::header(std::string_view name) const {
 }
 
 int RecordedRequest::header_count(std::string_view name) const {
-  return static_cast<int>(
-      std::count_if(headers.begin(), headers.end(), [&](const auto& h) { return equals_ignoring_ascii_case(h.first, name); }));
+  return static_cast<int>(std::count_if(headers.begin(), headers.end(),
+                                        [&](const auto& h) { return equals_ignoring_ascii_case(h.first, name); }));
 }
 
 int unused_port() {
@@ -141,10 +141,11 @@ const TlsFiles& untrusted_tls_files() {
   static TempDir folder;
   static const TlsFiles files = [] {
     TlsFiles f{folder.path() / "cert.pem", folder.path() / "key.pem"};
-    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                                " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:localhost"
-                                " -keyout '" + f.key.string() + "' -out '" + f.certificate.string() +
-                                "' >/dev/null 2>&1";
+    const std::string command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:localhost"
+        " -keyout '" +
+        f.key.string() + "' -out '" + f.certificate.string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) ADD_FAILURE() << "openssl could not make a certificate";
     return f;
   }();
@@ -186,11 +187,10 @@ struct HttpServer::Impl {
     for (auto& [k, v] : reply.headers) res.headers.emplace(k, v);
     if (reply.body.size() > (std::size_t{1} << 20)) {
       auto data = std::make_shared<std::string>(std::move(reply.body));
-      res.set_content_provider(data->size(), reply.content_type,
-                               [data](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 return sink.write(data->data() + offset,
-                                                   std::min<std::size_t>(length, std::size_t{1} << 16));
-                               });
+      res.set_content_provider(
+          data->size(), reply.content_type, [data](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(data->data() + offset, std::min<std::size_t>(length, std::size_t{1} << 16));
+          });
     } else {
       res.set_content(reply.body, reply.content_type.c_str());
     }
@@ -203,8 +203,7 @@ HttpServer::HttpServer(Tls tls) : impl_(std::make_unique<Impl>()), tls_(tls != T
 #else
   if (tls_) {
     const auto& files = tls == Tls::on ? tls_files() : untrusted_tls_files();
-    impl_->server =
-        std::make_unique<httplib::SSLServer>(files.certificate.c_str(), files.key.c_str());
+    impl_->server = std::make_unique<httplib::SSLServer>(files.certificate.c_str(), files.key.c_str());
   } else {
     impl_->server = std::make_unique<httplib::Server>();
   }
@@ -226,8 +225,8 @@ HttpServer::HttpServer(Tls tls) : impl_(std::make_unique<Impl>()), tls_(tls != T
   for (int i = 0; i < 500 && !s.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 #ifdef _WIN32
   if (tls_) {
-    impl_->tls_front = std::make_unique<HostService>("TLS " + std::to_string(port_) +
-                                                     (tls == Tls::on ? "" : " 0 untrusted"));
+    impl_->tls_front =
+        std::make_unique<HostService>("TLS " + std::to_string(port_) + (tls == Tls::on ? "" : " 0 untrusted"));
     if (!impl_->tls_front->ok()) {
       ADD_FAILURE() << "no TLS front from the Linux side (run under scripts/wine-run.sh)";
       return;
@@ -279,8 +278,7 @@ std::size_t HttpServer::request_count() const {
 
 // --- RawServer ------------------------------------------------------------
 
-RawConnection::RawConnection(int fd, const std::atomic<bool>* stopping,
-                             std::function<void(const std::string&)> record)
+RawConnection::RawConnection(int fd, const std::atomic<bool>* stopping, std::function<void(const std::string&)> record)
     : fd_(fd), stopping_(stopping), record_(std::move(record)) {}
 
 RawConnection::~RawConnection() { close(); }
@@ -430,7 +428,8 @@ RawServer::Script RawServer::stream(std::string head, std::uint64_t body_bytes, 
     const std::string filler(piece, '9');
     for (std::uint64_t sent = 0; sent < body_bytes && !c.stopping(); sent += piece) {
       if (sent > 0 && gap.count() > 0) std::this_thread::sleep_for(gap);
-      if (!c.send(std::string_view(filler).substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(piece, body_bytes - sent)))))
+      if (!c.send(std::string_view(filler).substr(
+              0, static_cast<std::size_t>(std::min<std::uint64_t>(piece, body_bytes - sent)))))
         return;
     }
     c.close();
@@ -442,8 +441,8 @@ RawServer::Script RawServer::stream(std::string head, std::uint64_t body_bytes, 
 #ifdef _WIN32
 
 TinyProxy::TinyProxy(std::string user, std::string password) : folder_(std::make_unique<TempDir>()) {
-  service_ = std::make_unique<HostService>("PROXY " + (user.empty() ? "-" : user) + " " +
-                                           (password.empty() ? "-" : password));
+  service_ =
+      std::make_unique<HostService>("PROXY " + (user.empty() ? "-" : user) + " " + (password.empty() ? "-" : password));
   if (!service_->ok() || service_->reply().size() < 2) {
     ADD_FAILURE() << "no tinyproxy from the Linux side (run under scripts/wine-run.sh)";
     return;
@@ -473,8 +472,8 @@ TinyProxy::TinyProxy(std::string user, std::string password) : folder_(std::make
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::string conf_path = conf.string();
-    char* argv[] = {const_cast<char*>("tinyproxy"), const_cast<char*>("-d"), const_cast<char*>("-c"),
-                    conf_path.data(), nullptr};
+    char* argv[] = {const_cast<char*>("tinyproxy"), const_cast<char*>("-d"), const_cast<char*>("-c"), conf_path.data(),
+                    nullptr};
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, "tinyproxy", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

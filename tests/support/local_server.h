@@ -86,8 +86,8 @@ class HttpServer {
   void on(const std::string& path, Handler handler);
 
   int port() const { return port_; }
-  std::string host() const;                              // as origin() names it
-  std::string origin() const;                            // "http://127.0.0.1:port"
+  std::string host() const;                                // as origin() names it
+  std::string origin() const;                              // "http://127.0.0.1:port"
   std::string url(std::string_view path_and_query) const;  // origin + path_and_query
   std::vector<RecordedRequest> requests() const;
   RecordedRequest last_request() const;  // empty record when none came

@@ -38,7 +38,8 @@ void HeldFile::release() {
 
 ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path) : path_(path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !::SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY))
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      !::SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY))
     failure_ = "cannot set the read-only attribute: error " + std::to_string(::GetLastError());
 }
 
@@ -64,8 +65,8 @@ std::string HeldFile::read_from_start() {
 std::string access_of(const std::filesystem::path& path) {
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                              nullptr, &descriptor) != ERROR_SUCCESS)
+  if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                              &descriptor) != ERROR_SUCCESS)
     return "unreadable";
   std::vector<std::uint8_t> user;
   HANDLE token = nullptr;
@@ -96,8 +97,7 @@ std::string access_of(const std::filesystem::path& path) {
 
 #else
 
-HeldFile::HeldFile(const std::filesystem::path& path, Sharing)
-    : handle_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+HeldFile::HeldFile(const std::filesystem::path& path, Sharing) : handle_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
 
 HeldFile::~HeldFile() { release(); }
 

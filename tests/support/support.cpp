@@ -87,8 +87,7 @@ std::string run_python(const std::string& script, const std::string& input) {
   write_whole_file(dir / "ref.py", script + "\nimport sys\nopen(sys.argv[1] + '.done', 'w').close()\n");
   write_whole_file(dir / "in", input);
   const std::string unix_dir = "/tmp/" + name + "/";
-  const std::string cmd =
-      "start /unix /usr/bin/python3 " + unix_dir + "ref.py " + unix_dir + "out " + unix_dir + "in";
+  const std::string cmd = "start /unix /usr/bin/python3 " + unix_dir + "ref.py " + unix_dir + "out " + unix_dir + "in";
   std::string out;
   if (std::system(cmd.c_str()) == 0) {
     for (int waited = 0; waited < 1200 && !std::filesystem::exists(dir / "out.done"); ++waited) ::Sleep(100);

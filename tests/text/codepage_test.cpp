@@ -38,17 +38,19 @@ TEST_F(ConvertCharset, Table) {
       {qiandao8, "utf-8", "", std::nullopt, "\xC7\xA9\xB5\xBD"},
       {qiandao8, "UTF-8", "GBK", 2, "\xB5\xBD"},
       {qiandao8, "UTF-8", "GBK", 0, "\xC7\xA9\xB5\xBD"},
-      {qiandao8, "UTF-8", "GBK", 4, ""},  // skipping the whole output leaves nothing
-      {qiandao8, "UTF-8", "GBK", 9, ""},  // ... as does skipping more
+      {qiandao8, "UTF-8", "GBK", 4, ""},                   // skipping the whole output leaves nothing
+      {qiandao8, "UTF-8", "GBK", 9, ""},                   // ... as does skipping more
       {qiandao8, "UTF-8", "GBK", -1, "\xC7\xA9\xB5\xBD"},  // a negative skip is refused: nothing skipped
       {"\xC7\xA9", "GBK", "UTF-8", std::nullopt, "\xE7\xAD\xBE"},
-      {"\xC7\xA9", "GBK", "Unicode", std::nullopt, "\x7E\x7B"},  // no byte-order mark written
+      {"\xC7\xA9", "GBK", "Unicode", std::nullopt, "\x7E\x7B"},                       // no byte-order mark written
       {"\xEF\xBB\xBF" + qiandao8, "UTF-8", "GBK", std::nullopt, "\xC7\xA9\xB5\xBD"},  // the mark is skipped
       {"", "UTF-8", "GBK", std::nullopt, ""},
       {"{\"a\":\"\xE2\x82\xAC\"}", "UTF-8", "GBK", std::nullopt, "{\"a\":\"\x80\"}"},
       // The decoded text passes the automation interface as ANSI text: what
       // GBK cannot hold arrives as "?", and the text ends at a zero.
-      {"a\xF0\x9F\x98\x80" "b", "UTF-8", "UTF-8", std::nullopt, "a?b"},
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       "UTF-8", "UTF-8", std::nullopt, "a?b"},
       {"ab\0cd"s, "UTF-8", "GBK", std::nullopt, "ab"},
       {"\xA4\xA4", "Big5", "GBK", std::nullopt, "\xD6\xD0"},  // 中
       {"caf\xE9", "ISO-8859-1", "UTF-8", std::nullopt, "caf\xC3\xA9"},
@@ -87,19 +89,21 @@ TEST(Utf16, Table) {
   EXPECT_TRUE(gbk_to_utf16("", true).empty());
   EXPECT_EQ(hex(gbk_to_utf16("ab")), "61 00 62 00 00 00");
   EXPECT_EQ(hex(gbk_to_utf16("ab", true)), "61 00 62 00");
-  EXPECT_EQ(hex(gbk_to_utf16("\xC7\xA9" "\x80")), "7E 7B AC 20 00 00");
+  EXPECT_EQ(hex(gbk_to_utf16("\xC7\xA9"
+                             "\x80")),
+            "7E 7B AC 20 00 00");
   EXPECT_EQ(hex(gbk_to_utf16("\xC7")), "FD FF 00 00");  // a lone lead byte
 
   EXPECT_EQ(utf16_to_gbk(raw("a\0b"s)), "a");  // odd last byte ignored
   EXPECT_EQ(utf16_to_gbk(Bytes{}), "");
-  EXPECT_EQ(utf16_to_gbk(raw("a\0b\0"s)), "ab");  // no zero unit: all units
-  EXPECT_EQ(utf16_to_gbk(raw("a\0\0\0b\0"s)), "a");  // a zero unit ends the text
+  EXPECT_EQ(utf16_to_gbk(raw("a\0b\0"s)), "ab");                               // no zero unit: all units
+  EXPECT_EQ(utf16_to_gbk(raw("a\0\0\0b\0"s)), "a");                            // a zero unit ends the text
   EXPECT_EQ(hex(utf16_to_gbk(raw("\x7E\x7B\x3D\xD8\x00\xDE"s))), "C7 A9 3F");  // U+1F600 has no GBK form
 
   EXPECT_EQ(hex(multibyte_to_utf16("")), "00 00");
   EXPECT_EQ(hex(multibyte_to_utf16("\xE7\xAD\xBE")), "7E 7B 00 00");
   EXPECT_EQ(hex(multibyte_to_utf16("\xC7\xA9", 936)), "7E 7B 00 00");
-  EXPECT_EQ(hex(multibyte_to_utf16("a", 1252)), "00 00");  // an unsupported code page converts nothing
+  EXPECT_EQ(hex(multibyte_to_utf16("a", 1252)), "00 00");                   // an unsupported code page converts nothing
   EXPECT_EQ(hex(utf16_to_multibyte(raw("\x7E\x7B\0\0\x41\0"s))), "C7 A9");  // default: the ANSI code page
   EXPECT_EQ(hex(utf16_to_multibyte(raw("\x7E\x7B"s), 65001)), "E7 AD BE");
   EXPECT_EQ(utf16_to_multibyte(raw("a\0"s), 1252), "");
@@ -113,7 +117,9 @@ TEST(Utf8, RoundTripsAndEdges) {
   EXPECT_EQ(gbk_to_utf8(""), "");
   EXPECT_EQ(utf8_to_gbk(""), "");
   EXPECT_EQ(hex(utf8_to_gbk("a\xF0\x9F\x98\x80")), "61 3F");
-  EXPECT_EQ(hex(utf8_to_gbk("\xFF" "a")), "3F 61");  // ill-formed UTF-8: U+FFFD, then "?"
+  EXPECT_EQ(hex(utf8_to_gbk("\xFF"
+                            "a")),
+            "3F 61");  // ill-formed UTF-8: U+FFFD, then "?"
   EXPECT_EQ(hex(gbk_to_utf8("\xFF")), "EF BF BD");
 }
 
@@ -122,8 +128,8 @@ TEST(Utf8, RoundTripsAndEdges) {
 // bytes and runs without any ASCII included.
 TEST(Utf8, LongTextsEqualTheTwoStepConversion) {
   std::srand(5);
-  const char pool[] = {'a', ';', '\x40', '\x7E', '\x80', '\x81', '\xA1', '\xC7', '\xA9', '\xE7', '\xAD',
-                       '\xBE', '\xF0', '\x9F', '\xFE', '\xFF'};
+  const char pool[] = {'a',    ';',    '\x40', '\x7E', '\x80', '\x81', '\xA1', '\xC7',
+                       '\xA9', '\xE7', '\xAD', '\xBE', '\xF0', '\x9F', '\xFE', '\xFF'};
   for (int round = 0; round < 6; ++round) {
     std::string text;
     const std::size_t size = 40000 + static_cast<std::size_t>(std::rand() % 30000);

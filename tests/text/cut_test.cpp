@@ -29,25 +29,27 @@ TEST(FindText, SearchRule) {
   } cases[] = {
       {"abcabc", "bc", 1, false, 2},
       {"abcabc", "bc", 3, false, 5},
-      {"abcabc", "bc", -4, false, 2},          // a start below 1 counts as 1
-      {"abc", "", 3, false, 1},                 // empty needle: position 1, whatever the start
-      {"abc", "", 4, false, -1},                // ... unless the range is empty
+      {"abcabc", "bc", -4, false, 2},  // a start below 1 counts as 1
+      {"abc", "", 3, false, 1},        // empty needle: position 1, whatever the start
+      {"abc", "", 4, false, -1},       // ... unless the range is empty
       {"", "", 1, false, -1},
       {"abc", "abcd", 1, false, -1},
       {"abc", "c", 4, false, -1},
-      {kQi + "Z", "Z", 1, false, 3},            // not on the second byte of 乞
+      {kQi + "Z", "Z", 1, false, 3},  // not on the second byte of 乞
       {kQi, "Z", 1, false, -1},
       {kKao + "A", "A", 1, false, 3},
       {"x" + kQi + "Z", "Z", 2, false, 4},
-      {"x" + kQi + "Z", "Z", 3, false, 3},      // a start on a second byte begins the walk there
+      {"x" + kQi + "Z", "Z", 3, false, 3},  // a start on a second byte begins the walk there
       {"\xB0\xA1\xA1\xA1", "\xA1\xA1", 1, false, 3},
-      {"\xB0" "\xA1\xA1\xA1", "\xA1\xA1", 2, false, 2},
-      {"\x80\x80\x80Z", "Z", 1, false, -1},     // an odd run of high bytes swallows the Z
+      {"\xB0"
+       "\xA1\xA1\xA1",
+       "\xA1\xA1", 2, false, 2},
+      {"\x80\x80\x80Z", "Z", 1, false, -1},  // an odd run of high bytes swallows the Z
       {"\x80\x80Z", "Z", 1, false, 3},
       {"Set-Cookie: a", "set-cookie:", 1, true, 1},
       {"Set-Cookie: a", "set-cookie:", 1, false, -1},
-      {kQi + "z", "Z", 1, true, 3},             // folding does not make 5A match at a second byte
-      {"\xC7\xA9", "\xE7\xA9", 1, true, -1},    // only ASCII letters fold
+      {kQi + "z", "Z", 1, true, 3},           // folding does not make 5A match at a second byte
+      {"\xC7\xA9", "\xE7\xA9", 1, true, -1},  // only ASCII letters fold
   };
   for (const auto& c : cases)
     EXPECT_EQ(find_text(c.hay, c.needle, c.start, c.fold), c.expected)
@@ -84,17 +86,17 @@ TEST(TextBetween, Table) {
     std::string text, left, right, expected;
   } cases[] = {
       {"id=7;x=1", "id=", ";", "7"},
-      {"x=1;id=7;id=8;", "id=", ";", "7"},                      // the first left marker
-      {";x id=7", "id=", ";", ""},                              // right marker only before the left one
-      {"a=1;b=2", "b=", ";", ""},                               // the end of the text is no delimiter
-      {"id=;", "id=", ";", ""},                                 // right marker right after the left one
-      {"abc id=", "id=", ";", ""},                              // left marker at the very end
-      {"ab;cd;", "", ";", "ab"},                                // empty left marker: from position 1
-      {"id=7;", "id=", "", ""},                                 // empty right marker: always ""
+      {"x=1;id=7;id=8;", "id=", ";", "7"},  // the first left marker
+      {";x id=7", "id=", ";", ""},          // right marker only before the left one
+      {"a=1;b=2", "b=", ";", ""},           // the end of the text is no delimiter
+      {"id=;", "id=", ";", ""},             // right marker right after the left one
+      {"abc id=", "id=", ";", ""},          // left marker at the very end
+      {"ab;cd;", "", ";", "ab"},            // empty left marker: from position 1
+      {"id=7;", "id=", "", ""},             // empty right marker: always ""
       {"", "", "", ""},
       {"", "a", "b", ""},
       {"{\"vusession\":\"S1\",\"x\":1}", "vusession\":\"", "\"", "S1"},
-      {"k=" + kQi + "Z;v=1", "Z", ";", ""},                     // Z only as a second byte: not found
+      {"k=" + kQi + "Z;v=1", "Z", ";", ""},  // Z only as a second byte: not found
       {"k=" + kQi + "Z;v", "Z", ";", ""},
       {"k=" + kQi + "ZZ;v", "Z", ";", "Z"},
       {"a=\xC7\xA9\xB5\xBD;", "a=", ";", "\xC7\xA9\xB5\xBD"},
@@ -129,7 +131,7 @@ TEST(TextBefore, Table) {
     std::string expected;
   } cases[] = {
       {"Content-Type: text/html", ": ", 0, "Content-Type"},
-      {": x", ": ", 0, ""},     // marker at position 1
+      {": x", ": ", 0, ""},  // marker at position 1
       {"no marker", ": ", 0, ""},
       {"a=b=c", "=", 0, "a"},
       {"a=b=c", "=", 3, "a=b"},  // the result always begins at position 1
@@ -151,7 +153,7 @@ TEST(TextAfterLast, Table) {
       {"a=b=", "=", std::nullopt, ""},  // marker at the very end
       {"abc", "=", std::nullopt, ""},   // missing marker
       {"", "=", std::nullopt, ""},
-      {"a=b=c", "=", 4, "b=c"},         // the match must lie within the first start-1 bytes
+      {"a=b=c", "=", 4, "b=c"},  // the match must lie within the first start-1 bytes
       {"a=b=c", "=", 2, ""},
       {"a===b", "==", std::nullopt, "b"},
       {"Location: /a", "Location: ", std::nullopt, "/a"},

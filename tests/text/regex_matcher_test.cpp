@@ -135,18 +135,15 @@ TEST_F(RegexMatcherTest, Positions) {
     bool empty_match = false;
   };
   const Case cases[] = {
-      {"a", "中a", 1, 0, "a", 2},          // FirstIndex 1, two bytes before
-      {"a", "中中a", 1, 0, "a", 4},        // the start must not fall inside a character
-      {"a", "中文中文a", 1, 0, "a", 8},
-      {"a", "aa", 2, 0, "a", 1},            // the second of two equal matches
-      {"ab", "abab", 2, 0, "ab", 2},
-      {"A", "xa", 1, 0, "a", 1},            // ignoring case, as the run did
-      {"b(a)", "ab中ba", 1, 1, "a", 5},     // a group, searched from its match
-      {"a(a)", "aa", 1, 1, "a", 0},         // the group's first occurrence in the match
-      {"x(y?)", "中x", 1, 1, "", 2},         // an empty group: at its match
-      {"b*", "中b", 1, 0, "", 0, true},      // an empty match at the start
-      {"b*", "中b", 2, 0, "b", 2, true},
-      {"$", "中b", 1, 0, "", 3, true},       // an empty match at the end
+      {"a", "中a", 1, 0, "a", 2},                                          // FirstIndex 1, two bytes before
+      {"a", "中中a", 1, 0, "a", 4},                                        // the start must not fall inside a character
+      {"a", "中文中文a", 1, 0, "a", 8},  {"a", "aa", 2, 0, "a", 1},        // the second of two equal matches
+      {"ab", "abab", 2, 0, "ab", 2},     {"A", "xa", 1, 0, "a", 1},        // ignoring case, as the run did
+      {"b(a)", "ab中ba", 1, 1, "a", 5},                                    // a group, searched from its match
+      {"a(a)", "aa", 1, 1, "a", 0},                                        // the group's first occurrence in the match
+      {"x(y?)", "中x", 1, 1, "", 2},                                       // an empty group: at its match
+      {"b*", "中b", 1, 0, "", 0, true},                                    // an empty match at the start
+      {"b*", "中b", 2, 0, "b", 2, true}, {"$", "中b", 1, 0, "", 3, true},  // an empty match at the end
   };
   for (const auto& c : cases) {
     // Wine's VBScript.RegExp never returns from a global Execute that meets

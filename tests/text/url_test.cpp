@@ -31,8 +31,7 @@ TEST(UrlEncode, Table) {
       {gbk("签") + "a", true, true, "%E7%AD%BEa"},
       {"\xFF", false, false, "%FF"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(url_encode(c.text, c.keep, c.utf8), c.expected) << "text " << hex(c.text);
+  for (const auto& c : cases) EXPECT_EQ(url_encode(c.text, c.keep, c.utf8), c.expected) << "text " << hex(c.text);
 }
 
 // Long enough to be escaped in several pieces; a kept byte and an escaped one
@@ -69,8 +68,7 @@ TEST(UrlDecode, Table) {
       {"%4%41", false, "%4A"},
       {"%e4%b8", true, "?"},  // a cut UTF-8 character
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(hex(url_decode(c.text, c.utf8)), hex(c.expected)) << "text " << c.text;
+  for (const auto& c : cases) EXPECT_EQ(hex(url_decode(c.text, c.utf8)), hex(c.expected)) << "text " << c.text;
 }
 
 TEST(UrlCoding, DecodeUndoesEncode) {

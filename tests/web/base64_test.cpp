@@ -9,11 +9,18 @@ namespace {
 
 TEST(Base64, EncodesWithPaddingAndNoLineBreaks) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\x00\xFF\xFE", 3), "AP/+"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {std::string("\x00\xFF\xFE", 3), "AP/+"},
       {ck::testing::gbk("用户:密码"), "08O7pzrD3MLr"},
   };
-  for (const auto& [input, expected] : cases) EXPECT_EQ(base64_encode(bytes_of(input)), expected) << ck::testing::hex(input);
+  for (const auto& [input, expected] : cases)
+    EXPECT_EQ(base64_encode(bytes_of(input)), expected) << ck::testing::hex(input);
 
   Bytes all(256);
   for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);

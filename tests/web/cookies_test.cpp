@@ -20,22 +20,22 @@ TEST(MergeCookies, Table) {
   };
   const Case cases[] = {
       {"", "", ""},
-      {"a=1; b=2", "", "a=1; b=2"},      // no cookies in the answer: only normalised
-      {"a=1; b=2", "b=3", "b=3; a=1"},   // the answer's items first
-      {"a=1; b=2", "b=deleted", "a=1"},  // a deletion takes the old cookie along
+      {"a=1; b=2", "", "a=1; b=2"},          // no cookies in the answer: only normalised
+      {"a=1; b=2", "b=3", "b=3; a=1"},       // the answer's items first
+      {"a=1; b=2", "b=deleted", "a=1"},      // a deletion takes the old cookie along
       {"a=1", "x=1; x=2", "x=1; x=2; a=1"},  // the answer's own items all stay
-      {"c=1; c=2", "", "c=1"},           // of old items with one name the first wins
+      {"c=1; c=2", "", "c=1"},               // of old items with one name the first wins
       {"a=1; a=1", "a=1", "a=1"},
-      {" k = v ;m=n", "", "k=v; m=n"},   // every space goes, inside items too
-      {"t = deleted", "", ""},           // the marker is tested after the spaces go
-      {"p=x=deleted", "", ""},           // ... and on the end of the item
+      {" k = v ;m=n", "", "k=v; m=n"},  // every space goes, inside items too
+      {"t = deleted", "", ""},          // the marker is tested after the spaces go
+      {"p=x=deleted", "", ""},          // ... and on the end of the item
       {"a=deleted2", "", "a=deleted2"},
-      {"a=1;", "", "a=1"},               // a trailing ";" adds no item
-      {"a=1;;b=2", "", "a=1; ; b=2"},    // an empty piece survives as an empty entry
+      {"a=1;", "", "a=1"},             // a trailing ";" adds no item
+      {"a=1;;b=2", "", "a=1; ; b=2"},  // an empty piece survives as an empty entry
       {";a=1", "", "; a=1"},
       {"SID=1", "sid=2", "sid=2; SID=1"},  // names are case-sensitive
       {"a=1; b=2", "c=3; a=deleted", "c=3; b=2"},
-      {"a", "a=2", "a=2"},               // an item without "=" is its own name
+      {"a", "a=2", "a=2"},  // an item without "=" is its own name
       {"", "x=1", "x=1"},
       {"a=1", "=deleted", "a=1"},
       {"a=1;b=2;c=3", "b=9;d=4", "b=9; d=4; a=1; c=3"},
@@ -68,11 +68,11 @@ TEST(CollectSetCookies, Lines) {
       {"Set-Cookie:a=1", ""},   // no ": " after the name
       {"HTTP/1.1 200 OK\r\nSet-Cookie: a=1; path=/\r\nX: y\r\nSet-Cookie: b=2\r\n\r\n", "a=1; b=2"},
       {"Set-Cookie: b=deleted; path=/", "b=deleted"},  // dropped later, by the merge
-      {"Set-Cookie: a=1; b=2; c=3", "a=1"},          // only the first pair
-      {"Set-Cookie: ", ""},                          // an empty item adds "; " ...
-      {"Set-Cookie: \r\nSet-Cookie: a=1", "; a=1"},  // ... which stays unless last
+      {"Set-Cookie: a=1; b=2; c=3", "a=1"},            // only the first pair
+      {"Set-Cookie: ", ""},                            // an empty item adds "; " ...
+      {"Set-Cookie: \r\nSet-Cookie: a=1", "; a=1"},    // ... which stays unless last
       {"Set-Cookie: a=1\r\nSet-Cookie: ;x", "a=1; "},
-      {"Set-Cookie: set-cookie:a=1", "a=1"},        // without ";" every "Set-Cookie:" goes, in any case
+      {"Set-Cookie: set-cookie:a=1", "a=1"},              // without ";" every "Set-Cookie:" goes, in any case
       {"Set-Cookie: a=1\nSet-Cookie: b=2", "a=1\n b=2"},  // LF alone does not end a line
       {"", ""},
   };

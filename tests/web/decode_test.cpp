@@ -39,7 +39,6 @@ class DecodeTest : public ck::testing::BalancedTest {
     const Bytes bytes = bytes_of(body);
     return decode_winhttp_response({.response_headers = kOk, .body = bytes, .matcher = &matcher});
   }
-
 };
 
 TEST_F(DecodeTest, StatusAndRedirect) {
@@ -48,13 +47,13 @@ TEST_F(DecodeTest, StatusAndRedirect) {
   Text location = "kept";
   Bytes bytes;
   RegexMatcher matcher;
-  const Text text = decode_winhttp_response({.response_headers =
-                                                 "HTTP/1.1 302 Found\r\nLocation: /a\r\nX: 1\r\nlocation: /b\r\n\r\n",
-                                             .body = body,
-                                             .matcher = &matcher,
-                                             .status_text = &status,
-                                             .redirect_location = &location,
-                                             .response_bytes = &bytes});
+  const Text text =
+      decode_winhttp_response({.response_headers = "HTTP/1.1 302 Found\r\nLocation: /a\r\nX: 1\r\nlocation: /b\r\n\r\n",
+                               .body = body,
+                               .matcher = &matcher,
+                               .status_text = &status,
+                               .redirect_location = &location,
+                               .response_bytes = &bytes});
   EXPECT_EQ(text, "moved");
   EXPECT_EQ(status, "302 Found");
   EXPECT_EQ(location, "/b");  // the last Location line wins, in any letter case
@@ -67,12 +66,8 @@ TEST_F(DecodeTest, StatusLineEdges) {
     const char* status;
   };
   const Case cases[] = {
-      {"HTTP/1.1 200 OK\r\n\r\n", "200 OK"},
-      {"HTTP/1.1 200 OK", ""},  // no CR LF after it
-      {"HTTP/1.1 204\r\n", "204"},
-      {"HTTP/1.1 \r\n", ""},
-      {"short\r\n", ""},
-      {"", ""},
+      {"HTTP/1.1 200 OK\r\n\r\n", "200 OK"}, {"HTTP/1.1 200 OK", ""},  // no CR LF after it
+      {"HTTP/1.1 204\r\n", "204"},           {"HTTP/1.1 \r\n", ""},   {"short\r\n", ""}, {"", ""},
   };
   for (const auto& c : cases) {
     const Bytes body;
@@ -161,9 +156,10 @@ TEST_F(DecodeTest, CharsetOfTheMarkup) {
 TEST_F(DecodeTest, ContentTypeHeaderIsNotConsulted) {
   const Bytes body = bytes_of("<p>中文</p>");
   RegexMatcher matcher;
-  const Text text = decode_winhttp_response({.response_headers = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n",
-                                             .body = body,
-                                             .matcher = &matcher});
+  const Text text =
+      decode_winhttp_response({.response_headers = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n",
+                               .body = body,
+                               .matcher = &matcher});
   EXPECT_EQ(hex(text), hex(body));
 }
 
@@ -171,8 +167,9 @@ TEST_F(DecodeTest, ZeroByteKeepsTheWholeBody) {
   const Bytes body = {'a', 'b', 0, 'c', 0};
   Bytes bytes = {9, 9};
   RegexMatcher matcher;
-  EXPECT_EQ(decode_winhttp_response({.response_headers = kOk, .body = body, .matcher = &matcher, .response_bytes = &bytes}),
-            "ab");
+  EXPECT_EQ(
+      decode_winhttp_response({.response_headers = kOk, .body = body, .matcher = &matcher, .response_bytes = &bytes}),
+      "ab");
   EXPECT_EQ(hex(bytes), hex(body));
 }
 
@@ -192,8 +189,7 @@ TEST_F(DecodeTest, ObjectsThatCannotBeCreated) {
 
 TEST_F(DecodeTest, WithoutALentMatcher) {
   const Bytes body = bytes_of("<meta charset=utf-8>中");
-  EXPECT_EQ(hex(decode_winhttp_response({.response_headers = kOk, .body = body})),
-            hex(gbk("<meta charset=utf-8>中")));
+  EXPECT_EQ(hex(decode_winhttp_response({.response_headers = kOk, .body = body})), hex(gbk("<meta charset=utf-8>中")));
 }
 
 TEST_F(DecodeTest, MessagesOncePerHeaderLineAndAroundTheCharsetStep) {

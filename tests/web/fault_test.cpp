@@ -9,8 +9,8 @@
 #include "platform/com.h"
 #include "platform/message_pump.h"
 #include "platform/winhttp.h"
-#include "tests/support/local_server.h"
 #include "tests/support/balance.h"
+#include "tests/support/local_server.h"
 #include "tests/support/support.h"
 #include "text/cut.h"
 #include "web/http_winhttp.h"
@@ -37,7 +37,6 @@ struct Outcome {
 
 class FaultTest : public ck::testing::BalancedTest {
  protected:
-
   static Outcome fetch(const RawServer& server, int timeout_seconds, Text cookie = "") {
     Outcome out;
     out.cookie = std::move(cookie);
@@ -51,7 +50,6 @@ class FaultTest : public ck::testing::BalancedTest {
     out.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return out;
   }
-
 };
 
 TEST_F(FaultTest, AnAnswerDribbledOneByteAtATimeArrivesWhole) {
@@ -112,8 +110,8 @@ TEST_F(FaultTest, AStatusLineThatIsNotHttpIsNoAnswer) {
 TEST_F(FaultTest, InvalidUtf8InAPageDeclaringUtf8DecodesWhatItCanAndKeepsTheBytes) {
   // "签" in UTF-8, then a lone continuation byte, a truncated sequence and 0xFF.
   const std::string body = "<meta charset=\"utf-8\">\xE7\xAD\xBE|\x80|\xE7\xAD|\xFF|end";
-  RawServer server(RawServer::reply("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                                    "\r\n\r\n" + body));
+  RawServer server(
+      RawServer::reply("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body));
   const Outcome out = fetch(server, 2);
   EXPECT_EQ(out.status, "200 OK");
   EXPECT_EQ(hex(out.bytes), hex(bytes_of(body)));

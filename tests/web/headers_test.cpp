@@ -20,7 +20,7 @@ TEST(NormalizeHeaderNames, Table) {
       {"content-type: text/html", "Content-Type: text/html"},
       {"x-requested-with:1", "X-Requested-With:1"},
       {"ACCEPT: x", "ACCEPT: x"},
-      {"a: 1\r\nb: 2\r\n", "A: 1\r\nB: 2"},           // the final CR LF goes
+      {"a: 1\r\nb: 2\r\n", "A: 1\r\nB: 2"},              // the final CR LF goes
       {"a: 1\r\n\r\nno colon\r\nb: 2", "A: 1\r\nB: 2"},  // lines without ":" go
       {"no colon\r\n\r\n", ""},
       {"", ""},

@@ -36,8 +36,7 @@ class HttpComTest : public ck::testing::BalancedTest {
 };
 
 TEST_F(HttpComTest, ThePostOfTheSessionRefreshSendsItsHeadersInOrder) {
-  RawServer server(RawServer::reply(
-      "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nSet-Cookie: s=2; path=/\r\n\r\n{ok}"));
+  RawServer server(RawServer::reply("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nSet-Cookie: s=2; path=/\r\n\r\n{ok}"));
   const std::string url = server.url("/user/auth_refresh?vstk=1");
   Text cookie = "a=1; s=1";
   Text headers = "User-Agent: Agent/1.0";
@@ -147,7 +146,9 @@ TEST_F(HttpComTest, TheCookieMattersWhenSuppliedEvenEmpty) {
 
 TEST_F(HttpComTest, BodiesTimeoutsRedirectsAndHttps) {
   HttpServer server(HttpServer::Tls::on);
-  server.on("/r", [](const RecordedRequest&) { return Reply{.status = 302, .headers = {{"Location", "/t"}}, .body = "moved"}; });
+  server.on("/r", [](const RecordedRequest&) {
+    return Reply{.status = 302, .headers = {{"Location", "/t"}}, .body = "moved"};
+  });
   server.on("/t", [](const RecordedRequest&) { return Reply{.body = "target"}; });
   int status = 0;
   EXPECT_EQ(text(http_request_com({.url = server.url("/r"), .status_code = &status})), "target");
@@ -173,11 +174,10 @@ TEST_F(HttpComTest, BodiesTimeoutsRedirectsAndHttps) {
   RawServer silent(RawServer::never_answer());
   Text response_headers = "before";
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(http_request_com({.url = silent.url("/"),
-                                .response_headers = &response_headers,
-                                .status_code = &status,
-                                .timeout_seconds = 1})
-                  .empty());
+  EXPECT_TRUE(
+      http_request_com(
+          {.url = silent.url("/"), .response_headers = &response_headers, .status_code = &status, .timeout_seconds = 1})
+          .empty());
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.5);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(response_headers, "");
@@ -290,7 +290,7 @@ TEST_F(HttpComTest, AnAnswerPastItsCeilingsEndsTheExchange) {
     std::string url;
     std::size_t max_answer_bytes;
     int total_timeout_seconds;
-    std::size_t body;  // bytes of the answer kept
+    std::size_t body;          // bytes of the answer kept
     double at_least, at_most;  // seconds
   };
   const Case cases[] = {

@@ -70,10 +70,11 @@ TEST_F(HttpWinhttpTest, AGetWithACookieSendsTheDefaultBlockAndMergesTheAnswer) {
   ASSERT_EQ(server.raw_requests().size(), 1u);
   const std::string raw = server.raw_requests()[0];
   EXPECT_EQ(raw.rfind("GET /task?x=1 HTTP/1.1\r\n", 0), 0u) << raw;
-  EXPECT_EQ(testing::callers_headers(raw),
-            (std::vector<std::string>{"User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)",
-                                      "Accept: text/html, application/xhtml+xml, */*", "Accept-Encoding: gbk, GB2312",
-                                      "Accept-Language: zh-cn", "Cache-Control: no-cache", "Cookie: a=1; b=2"}));
+  EXPECT_EQ(
+      testing::callers_headers(raw),
+      (std::vector<std::string>{"User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)",
+                                "Accept: text/html, application/xhtml+xml, */*", "Accept-Encoding: gbk, GB2312",
+                                "Accept-Language: zh-cn", "Cache-Control: no-cache", "Cookie: a=1; b=2"}));
 }
 
 struct HeaderCase {
@@ -100,10 +101,14 @@ TEST_F(HttpWinhttpTest, DefaultLinesGiveWayToTheCallersAndTheCookieRules) {
          EXPECT_EQ(r.header_count("Content-Type"), 1);
          EXPECT_EQ(r.header("Content-Type"), "text/plain");
        }},
-      {"GET gets no Content-Type", {.url = url}, [](const RecordedRequest& r) { EXPECT_FALSE(r.has_header("Content-Type")); }},
+      {"GET gets no Content-Type",
+       {.url = url},
+       [](const RecordedRequest& r) { EXPECT_FALSE(r.has_header("Content-Type")); }},
       {"method 9 is GET", {.url = url, .method = 9}, [](const RecordedRequest& r) { EXPECT_EQ(r.method, "GET"); }},
       {"method -1 is GET", {.url = url, .method = -1}, [](const RecordedRequest& r) { EXPECT_EQ(r.method, "GET"); }},
-      {"method 5 is DELETE", {.url = url, .method = 5}, [](const RecordedRequest& r) { EXPECT_EQ(r.method, "DELETE"); }},
+      {"method 5 is DELETE",
+       {.url = url, .method = 5},
+       [](const RecordedRequest& r) { EXPECT_EQ(r.method, "DELETE"); }},
       {"a caller's user-agent keeps out the default",
        {.url = url, .request_headers = "user-agent: X"},
        [](const RecordedRequest& r) {
@@ -238,9 +243,10 @@ TEST_F(HttpWinhttpTest, RedirectsAreFollowedUnlessTurnedOff) {
   EXPECT_EQ(status, "200 OK");
   EXPECT_EQ(location, "kept");
 
-  EXPECT_EQ(http_request_winhttp(
-                {.url = server.url("/r1"), .no_redirect = true, .redirect_location = &location, .status_text = &status}),
-            "moved");
+  EXPECT_EQ(
+      http_request_winhttp(
+          {.url = server.url("/r1"), .no_redirect = true, .redirect_location = &location, .status_text = &status}),
+      "moved");
   EXPECT_EQ(location, "/next");
   EXPECT_EQ(status, "302 Found");
 }
@@ -320,8 +326,10 @@ TEST_F(HttpWinhttpTest, CookiesMergeOnlyWhenAskedAndNotEmpty) {
   EXPECT_EQ(response_cookies, "b=3; c=4");
 
   cookie = "a=1";
-  http_request_winhttp(
-      {.url = server.url("/c"), .cookie = &cookie, .response_cookies = &response_cookies, .merge_response_cookies = false});
+  http_request_winhttp({.url = server.url("/c"),
+                        .cookie = &cookie,
+                        .response_cookies = &response_cookies,
+                        .merge_response_cookies = false});
   EXPECT_EQ(cookie, "a=1");
   EXPECT_EQ(response_cookies, "b=3; a=deleted");
 
@@ -377,13 +385,12 @@ TEST_F(HttpWinhttpTest, ProxyCredentials) {
 TEST_F(HttpWinhttpTest, ARefusedPortReports711AndLeavesTheOutputs) {
   Text status, headers = "kept", cookies = "kept", location = "kept";
   Bytes bytes = {9};
-  const Text page =
-      http_request_winhttp({.url = "http://127.0.0.1:" + std::to_string(ck::testing::unused_port()) + "/",
-                            .response_cookies = &cookies,
-                            .response_headers = &headers,
-                            .redirect_location = &location,
-                            .status_text = &status,
-                            .response_bytes = &bytes});
+  const Text page = http_request_winhttp({.url = "http://127.0.0.1:" + std::to_string(ck::testing::unused_port()) + "/",
+                                          .response_cookies = &cookies,
+                                          .response_headers = &headers,
+                                          .redirect_location = &location,
+                                          .status_text = &status,
+                                          .response_bytes = &bytes});
   EXPECT_EQ(page, "");
   EXPECT_EQ(hex(status), hex(gbk("711 发送请求失败!")));
   EXPECT_EQ(headers, "kept");
@@ -451,9 +458,10 @@ TEST_F(HttpWinhttpTest, AControlCharacterInAHeaderLineIsRefusedAndNothingIsSent)
     SCOPED_TRACE(c.what);
     Text cookie = c.cookie;
     Text status;
-    EXPECT_EQ(http_request_winhttp(
-                  {.url = server.url("/x"), .cookie = &cookie, .request_headers = c.request_headers, .status_text = &status}),
-              "");
+    EXPECT_EQ(
+        http_request_winhttp(
+            {.url = server.url("/x"), .cookie = &cookie, .request_headers = c.request_headers, .status_text = &status}),
+        "");
     EXPECT_EQ(hex(status), hex(gbk("710 设置协议头失败!")));
     EXPECT_EQ(cookie, c.cookie);
     EXPECT_EQ(platform::winhttp_open_handles(), 0);
@@ -477,7 +485,7 @@ TEST_F(HttpWinhttpTest, AnAnswerPastItsCeilingsEndsTheExchange) {
     std::string url;
     std::size_t max_answer_bytes;
     int total_timeout_seconds;
-    const char* expected;  // the status text, UTF-8
+    const char* expected;      // the status text, UTF-8
     double at_least, at_most;  // seconds
   };
   const Case cases[] = {
@@ -553,7 +561,7 @@ struct InjectedCase {
   int successes;
   HttpRequestWinhttp args;
   const char* expected;  // UTF-8 of the text the user sees
-  bool pumps;  // whether messages are processed before the handles close
+  bool pumps;            // whether messages are processed before the handles close
 };
 
 TEST_F(HttpWinhttpTest, EveryFailingStepWritesItsText) {
@@ -580,8 +588,7 @@ TEST_F(HttpWinhttpTest, EveryFailingStepWritesItsText) {
       {WinHttpCall::SetOption, 0, {.url = url}, "忽略错误/证书错误  失败！", false},
       {WinHttpCall::SetOption, 1, {.url = url}, "708 禁止自动设置Cookies失败!", false},
       {WinHttpCall::SetOption, 2, {.url = url, .no_redirect = true}, "709 重定向设置失败!", false},
-      {WinHttpCall::SetOption, 1, {.url = url, .cookie = &cookie, .no_redirect = true}, "709 重定向设置失败!",
-       false},
+      {WinHttpCall::SetOption, 1, {.url = url, .cookie = &cookie, .no_redirect = true}, "709 重定向设置失败!", false},
       {WinHttpCall::AddRequestHeaders, 0, {.url = url}, "710 设置协议头失败!", true},
       // The redirect guard of the cookie cannot be set: no request goes out.
       {WinHttpCall::KeepCookiesToHost, 0, {.url = url, .cookie = &cookie}, "709 重定向设置失败!", false},

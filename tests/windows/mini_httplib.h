@@ -273,7 +273,8 @@ class Server {
     req.path = detail::percent_decode(req.target.substr(0, req.target.find('?')));
     while (line_end != std::string::npos && line_end < head.size()) {
       const std::size_t next = head.find("\r\n", line_end + 2);
-      const std::string line = head.substr(line_end + 2, next == std::string::npos ? std::string::npos : next - line_end - 2);
+      const std::string line =
+          head.substr(line_end + 2, next == std::string::npos ? std::string::npos : next - line_end - 2);
       const std::size_t colon = line.find(':');
       if (colon != std::string::npos) {
         std::size_t v = colon + 1;

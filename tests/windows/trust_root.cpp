@@ -21,14 +21,12 @@ int main(int argc, char** argv) {
     std::fputs("trust_root: cannot read the certificate\n", stderr);
     return 1;
   }
-  HCERTSTORE store =
-      CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+  HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
   if (!store) {
     std::fprintf(stderr, "trust_root: CertOpenStore failed (%lu)\n", GetLastError());
     return 1;
   }
-  const BOOL ok = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(),
-                                                   static_cast<DWORD>(der.size()),
+  const BOOL ok = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size()),
                                                    CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
   if (!ok) std::fprintf(stderr, "trust_root: CertAddEncodedCertificateToStore failed (%lu)\n", GetLastError());
   CertCloseStore(store, 0);

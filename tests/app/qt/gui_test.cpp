@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/qt/message_pump.h"
-#include "platform/qt/text.h"
-#include "platform/qt/second_timer.h"
 #include "platform/message_pump.h"
+#include "platform/qt/message_pump.h"
+#include "platform/qt/second_timer.h"
+#include "platform/qt/text.h"
 #include "tests/app/qt/qt_app.h"
 #include "tests/support/support.h"
 
@@ -49,9 +49,8 @@ TEST(SecondTimer, TicksOnceInEverySecondClearOfItsBoundaries) {
   using namespace std::chrono;
   SecondTimer timer;
   std::vector<std::int64_t> ticks;
-  timer.set_handler([&] {
-    ticks.push_back(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
-  });
+  timer.set_handler(
+      [&] { ticks.push_back(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count()); });
   EXPECT_FALSE(timer.is_active());
   timer.start();
   EXPECT_TRUE(timer.is_active());

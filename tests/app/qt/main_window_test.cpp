@@ -23,9 +23,9 @@
 #include "platform/com.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
-#include "platform/qt/message_pump.h"
 #include "platform/message_pump.h"
 #include "platform/profile.h"
+#include "platform/qt/message_pump.h"
 #include "platform/seams/clock_seam.h"
 #include "platform/seams/files_seam.h"
 #include "tests/app/qt/qt_app.h"
@@ -106,9 +106,7 @@ TEST_F(MainWindowTest, ControlsHaveTheirNamesPlacesAndCaptions) {
     EXPECT_EQ(w->parentWidget()->objectName(), c.parent ? q(c.parent) : QString());
     EXPECT_EQ(w->parentWidget() == &window, c.parent == nullptr);
     switch (c.kind) {
-      case group:
-        EXPECT_NE(qobject_cast<QGroupBox*>(w), nullptr);
-        break;
+      case group: EXPECT_NE(qobject_cast<QGroupBox*>(w), nullptr); break;
       case label:
         ASSERT_NE(qobject_cast<QLabel*>(w), nullptr);
         EXPECT_EQ(qobject_cast<QLabel*>(w)->text(), q(c.caption));
@@ -242,8 +240,9 @@ TEST_F(MainWindowTest, SaveSettingsWritesTheThreeBoxesInOrderForItsOwnerOnly) {
     CheckInHost& host = window;
     host.save_settings();
   }
-  const std::string expected = gbk("[【CK】]\r\nCK=c=1\r\n[【vstk】]\r\nvstk=v1\r\n[【Sever密钥】]\r\nSever密钥=密\r\n"
-                                   "[【定时时间】]\r\n时=0\r\n分=0\r\n秒=0\r\n");
+  const std::string expected =
+      gbk("[【CK】]\r\nCK=c=1\r\n[【vstk】]\r\nvstk=v1\r\n[【Sever密钥】]\r\nSever密钥=密\r\n"
+          "[【定时时间】]\r\n时=0\r\n分=0\r\n秒=0\r\n");
   EXPECT_EQ(settings_bytes(), expected) << hex(settings_bytes());
   struct stat st {};
   ASSERT_EQ(::stat(settings_file().c_str(), &st), 0);
@@ -302,8 +301,8 @@ TEST_F(MainWindowTest, ASavedTimeThatIsNoItemOfItsListStartsItAt0) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.time_section);
-    ck::testing::write_whole_file(settings_file(), gbk(std::string("[【CK】]\r\nCK=a=1\r\n") + c.time_section +
-                                                       "[【vstk】]\r\nvstk=v1\r\n"));
+    ck::testing::write_whole_file(
+        settings_file(), gbk(std::string("[【CK】]\r\nCK=a=1\r\n") + c.time_section + "[【vstk】]\r\nvstk=v1\r\n"));
     MainWindow window;
     EXPECT_EQ(window.cookie_text(), "a=1");
     EXPECT_EQ(window.vstk_text(), "v1");
@@ -339,8 +338,9 @@ TEST_F(MainWindowTest, AFailedSaveLeavesTheFileWholeAndSaysSoInTheLog) {
   EXPECT_EQ(log.find(failed), log.rfind(failed)) << hex(log);
 
   refresh_session(window);
-  EXPECT_EQ(settings_bytes(), gbk("[【CK】]\r\nCK=a=1;vwz_vusession=OLD;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
-                                  "[【Sever密钥】]\r\nSever密钥=\r\n[【定时时间】]\r\n时=0\r\n分=0\r\n秒=0\r\n"))
+  EXPECT_EQ(settings_bytes(),
+            gbk("[【CK】]\r\nCK=a=1;vwz_vusession=OLD;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
+                "[【Sever密钥】]\r\nSever密钥=\r\n[【定时时间】]\r\n时=0\r\n分=0\r\n秒=0\r\n"))
       << hex(settings_bytes());
   EXPECT_EQ(window.log_text().rfind(failed), log.find(failed)) << "no second failure line";
 }
@@ -376,8 +376,9 @@ TEST_F(MainWindowTest, AWindowClosedDuringARunGoesOnceTheRunHasReturned) {
 
     window.on_trigger_tick();
 
-    EXPECT_EQ(settings_bytes(), gbk("[【CK】]\r\nCK=a=1;vwz_vusession=OLD;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
-                                    "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n[【定时时间】]\r\n时=8\r\n分=30\r\n秒=5\r\n"))
+    EXPECT_EQ(settings_bytes(),
+              gbk("[【CK】]\r\nCK=a=1;vwz_vusession=OLD;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
+                  "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n[【定时时间】]\r\n时=8\r\n分=30\r\n秒=5\r\n"))
         << hex(settings_bytes());
     const auto push = service.requests(ck::testing::Endpoint::push);
     ASSERT_EQ(push.size(), 1u);

@@ -16,8 +16,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,7 +54,8 @@ const std::string kCookie = "a=1;vwz_vusession=OLD;vwz_vuserid=42;";
 
 // The settings file as the program itself writes it.
 std::string settings_bytes(const std::string& cookie) {
-  return gbk("[【CK】]\r\nCK=" + cookie + "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"
+  return gbk("[【CK】]\r\nCK=" + cookie +
+             "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"
              "[【定时时间】]\r\n时=0\r\n分=0\r\n秒=0\r\n");
 }
 
@@ -78,8 +79,8 @@ std::map<std::string, std::string> listing(const fs::path& folder) {
   for (const auto& e : fs::directory_iterator(folder)) {
     struct stat st {};
     ::lstat(e.path().c_str(), &st);
-    entries[e.path().filename().string()] = std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) +
-                                            "." + std::to_string(st.st_mtim.tv_nsec);
+    entries[e.path().filename().string()] =
+        std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
   }
   return entries;
 }
@@ -182,7 +183,7 @@ TEST_F(ProgramFolders, CopiesInTwoFoldersRunSideBySide) {
   std::multiset<std::string> mobile_cookies;
   for (const auto& r : service_->requests(Endpoint::mobile_checkin)) mobile_cookies.insert(r.cookie);
   EXPECT_EQ(mobile_cookies, (std::multiset<std::string>{"vwz_vusession=NEW;vwz_vuserid=42;main_login=wz;",
-                                                         "vwz_vusession=NEW;vwz_vuserid=77;main_login=wz;"}));
+                                                        "vwz_vusession=NEW;vwz_vuserid=77;main_login=wz;"}));
   for (Endpoint e : {Endpoint::session_refresh, Endpoint::membership_task, Endpoint::push})
     EXPECT_EQ(service_->request_count(e), 2u) << static_cast<int>(e);
   expect_files_of_one_run(one.parent_path());

@@ -100,15 +100,15 @@ TEST_F(TriggerTest, CountdownTexts) {
       {"0", "0", "0", 23, 59, 59, "0:0:0"},
       {"0", "0", "0", 0, 0, 1, "23:59:58"},
       {"20", "0", "5", 19, 0, 0, "1:0:4"},
-      {"8", "30", "0", 8, 30, 0, "KEEP"},       // the chosen second itself: -1 left
-      {"08", "30", "0", 8, 30, 0, "KEEP"},      // "08" reads as 8
-      {"8x", "30", "0", 8, 29, 0, "0:0:59"},    // atoi stops at the x
-      {" +8", "30", "0", 8, 29, 0, "0:0:59"},   // leading blank and sign
-      {"8", "", "", 8, 0, 0, "KEEP"},           // minute and second cleared: two fields
-      {"", "", "", 8, 0, 0, "KEEP"},            // all cleared
-      {"", "30", "0", 8, 0, 0, "KEEP"},         // hour cleared: no number
-      {"x", "30", "0", 8, 0, 0, "KEEP"},        // not a number
-      {"8:30", "0", "0", 8, 0, 0, "0:29:59"},   // a typed colon: the first three fields count
+      {"8", "30", "0", 8, 30, 0, "KEEP"},                        // the chosen second itself: -1 left
+      {"08", "30", "0", 8, 30, 0, "KEEP"},                       // "08" reads as 8
+      {"8x", "30", "0", 8, 29, 0, "0:0:59"},                     // atoi stops at the x
+      {" +8", "30", "0", 8, 29, 0, "0:0:59"},                    // leading blank and sign
+      {"8", "", "", 8, 0, 0, "KEEP"},                            // minute and second cleared: two fields
+      {"", "", "", 8, 0, 0, "KEEP"},                             // all cleared
+      {"", "30", "0", 8, 0, 0, "KEEP"},                          // hour cleared: no number
+      {"x", "30", "0", 8, 0, 0, "KEEP"},                         // not a number
+      {"8:30", "0", "0", 8, 0, 0, "0:29:59"},                    // a typed colon: the first three fields count
       {"99999999999999", "0", "0", 8, 0, 0, "999999990:59:59"},  // held at nine digits
   };
   for (const Case& c : cases) {
@@ -207,15 +207,9 @@ TEST_F(TriggerTest, ATimeThatCanNeverComeRoundIsNamedOncePerChange) {
   const std::string skipped =
       "2026/12/11 8:00:00 这个时间不签到（12:30、19:30、20:00、20:20、21:00、21:30 都会跳过）：请另选一个时间\r\n";
   const Case cases[] = {
-      {"8", "30", "0", ""},
-      {"23", "59", "59", ""},
-      {"08", "30", "0", "08:30:0"},
-      {"8", "60", "0", "8:60:0"},
-      {"24", "0", "0", "24:0:0"},
-      {"8", "30", "-1", "8:30:-1"},
-      {"8:30", "0", "0", "8:30:0:0"},
-      {"", "30", "0", ":30:0"},
-      {"12", "30", "5", "skipped"},
+      {"8", "30", "0", ""},           {"23", "59", "59", ""},     {"08", "30", "0", "08:30:0"},
+      {"8", "60", "0", "8:60:0"},     {"24", "0", "0", "24:0:0"}, {"8", "30", "-1", "8:30:-1"},
+      {"8:30", "0", "0", "8:30:0:0"}, {"", "30", "0", ":30:0"},   {"12", "30", "5", "skipped"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.hour) + ":" + c.minute + ":" + c.second);
@@ -224,9 +218,8 @@ TEST_F(TriggerTest, ATimeThatCanNeverComeRoundIsNamedOncePerChange) {
     tick_at(at(8, 0, 0));
     tick_at(at(8, 0, 0));  // the same text again: no second line
     const std::string expected = std::string(c.line) == "skipped" ? skipped
-                                 : *c.line                         ? "2026/12/11 8:00:00 定时时间 " +
-                                                                         std::string(c.line) + never
-                                                                   : "";
+                                 : *c.line ? "2026/12/11 8:00:00 定时时间 " + std::string(c.line) + never
+                                           : "";
     EXPECT_EQ(window_->log_text(), testing::gbk(expected)) << hex(window_->log_text());
   }
 }
@@ -240,9 +233,9 @@ TEST_F(TriggerTest, AnEmptyCookieAndAnUnwritableFolderAreNamedAtTheChosenSecond)
   tick_at(at(8, 29, 59));
   window_->set_box_text(EditBox::log, "");
   tick_at(at(8, 30, 0));
-  const std::string expected =
-      testing::gbk("2026/12/11 8:30:00 ck 框是空的，签到不会成功：请把浏览器里已登录账号的 cookie 粘贴到 ck 框\r\n"
-                   "2026/12/11 8:30:00 无法写入签到结果.txt：请把程序放到本用户可以写入的文件夹里\r\n");
+  const std::string expected = testing::gbk(
+      "2026/12/11 8:30:00 ck 框是空的，签到不会成功：请把浏览器里已登录账号的 cookie 粘贴到 ck 框\r\n"
+      "2026/12/11 8:30:00 无法写入签到结果.txt：请把程序放到本用户可以写入的文件夹里\r\n");
   EXPECT_EQ(window_->log_text().substr(0, expected.size()), expected) << hex(window_->log_text());
   // The run itself still goes ahead, with its own failure lines.
   EXPECT_EQ(service_->request_count(Endpoint::session_refresh), 1u);

@@ -51,11 +51,11 @@ TEST_F(WindowTextsTest, SingleLineBoxesDropPastedLineBreaks) {
     int caret_after;
   };
   const Case cases[] = {
-      {"", 0, "\r\nvwz_vuserid=42;", "vwz_vuserid=42;", 15},       // at the start
-      {"", 0, "a=1;\r\n b=2;\nc=3;\r", "a=1; b=2;c=3;", 13},        // in the middle, and CR alone
-      {"", 0, "vwz_vuserid=42;\r\n", "vwz_vuserid=42;", 15},       // at the end, as browsers copy
-      {"XY", 1, "\n1\r\n2\n", "X12Y", 3},                          // into a text, the caret kept
-      {"key", 3, "\r\n", "key", 3},                                // nothing but a break
+      {"", 0, "\r\nvwz_vuserid=42;", "vwz_vuserid=42;", 15},  // at the start
+      {"", 0, "a=1;\r\n b=2;\nc=3;\r", "a=1; b=2;c=3;", 13},  // in the middle, and CR alone
+      {"", 0, "vwz_vuserid=42;\r\n", "vwz_vuserid=42;", 15},  // at the end, as browsers copy
+      {"XY", 1, "\n1\r\n2\n", "X12Y", 3},                     // into a text, the caret kept
+      {"key", 3, "\r\n", "key", 3},                           // nothing but a break
   };
   QClipboard* clipboard = QApplication::clipboard();
   for (const char* name : {"编辑框2", "编辑框3", "编辑框4", "编辑框5"}) {
@@ -113,8 +113,7 @@ QRect text_area(const QLabel& label) {
   const int width = metrics.horizontalAdvance(text);
   if (width <= area.width() && metrics.height() <= area.height()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "\"" << text.toStdString() << "\" needs " << width << " x "
-                                       << metrics.height() << " px, has " << area.width() << " x "
-                                       << area.height();
+                                       << metrics.height() << " px, has " << area.width() << " x " << area.height();
 }
 
 TEST_F(WindowTextsTest, EveryTextFitsItsControl) {

@@ -68,7 +68,8 @@ TEST(CheckInNow, TheDaysRunWithoutAWindowExitsZero) {
   fs::copy_file(CK_PROGRAM_EXE, folder / "vipcheckin.exe");
   const std::string cookie = "a=1;vwz_vusession=OLD;vwz_vuserid=42;";
   const fs::path settings = folder / fs::path(u8"软件配置.ini");
-  testing::write_whole_file(settings, gbk("[【CK】]\r\nCK=" + cookie + "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
+  testing::write_whole_file(settings, gbk("[【CK】]\r\nCK=" + cookie +
+                                          "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
                                           "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"
                                           "[【定时时间】]\r\n时=7\r\n分=30\r\n秒=15\r\n"));
 
@@ -81,8 +82,8 @@ TEST(CheckInNow, TheDaysRunWithoutAWindowExitsZero) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION shell{};
-  ASSERT_TRUE(::CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &shell))
+  ASSERT_TRUE(
+      ::CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &shell))
       << ::GetLastError();
   ::CloseHandle(shell.hThread);
   ::CloseHandle(shell.hProcess);
@@ -104,7 +105,8 @@ TEST(CheckInNow, TheDaysRunWithoutAWindowExitsZero) {
   // The log lines on standard output, as UTF-8 (a file, not a console).
   testing::expect_run_lines(crlf_of(out), 0, {" 签到成功获得成长值：10", " 签到成功获得成长值：5"}, run_stamp());
   // Saved after the membership's success with the chosen time as it was.
-  EXPECT_EQ(saved, gbk("[【CK】]\r\nCK=" + cookie + "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
+  EXPECT_EQ(saved, gbk("[【CK】]\r\nCK=" + cookie +
+                       "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
                        "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n[【定时时间】]\r\n时=7\r\n分=30\r\n秒=15\r\n"))
       << hex(saved);
 }

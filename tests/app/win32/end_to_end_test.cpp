@@ -36,10 +36,10 @@ namespace ck {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::wait_until;
 using testing::Endpoint;
 using testing::gbk;
 using testing::hex;
+using testing::wait_until;
 
 // A faked start under Wine takes 5 to 8 s on a quiet machine; half a minute
 // leaves room for a loaded one.
@@ -106,14 +106,13 @@ class EndToEnd : public ::testing::Test {
   // Starts the program and waits for its window.
   void start() {
     std::wstring command = L"env LD_PRELOAD=" + fs::path(CK_FAKETIME_LIBRARY).wstring() + L" \"FAKETIME=" +
-                           fs::path(kFakeStart).wstring() +
-                           L"\" FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 " +
+                           fs::path(kFakeStart).wstring() + L"\" FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 " +
                            fs::path(CK_UNIX_WINE).wstring() + L" \"" + exe_.wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION launcher{};
-    ASSERT_TRUE(::CreateProcessW(L"Z:\\usr\\bin\\env", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &startup, &launcher))
+    ASSERT_TRUE(::CreateProcessW(L"Z:\\usr\\bin\\env", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                 &startup, &launcher))
         << ::GetLastError();
     ::CloseHandle(launcher.hThread);
     ::CloseHandle(launcher.hProcess);
@@ -140,10 +139,11 @@ class EndToEnd : public ::testing::Test {
     // GBK, CR LF, appended: yesterday's line, then one line per outcome.
     const std::string lines = testing::read_whole_file(results_);
     ASSERT_EQ(lines.substr(0, yesterday_.size()), yesterday_) << hex(lines);
-    testing::expect_run_lines(lines, yesterday_.size(),
-                              {gbk(" 签到成功获得成长值：10"), gbk(" 签到成功获得成长值：5")}, run_stamp());
+    testing::expect_run_lines(lines, yesterday_.size(), {gbk(" 签到成功获得成长值：10"), gbk(" 签到成功获得成长值：5")},
+                              run_stamp());
     EXPECT_EQ(testing::read_whole_file(settings_),
-              gbk(std::string("[【CK】]\r\nCK=") + kCookie + "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
+              gbk(std::string("[【CK】]\r\nCK=") + kCookie +
+                  "\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
                   "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n[【定时时间】]\r\n时=0\r\n分=0\r\n秒=0\r\n"))
         << hex(testing::read_whole_file(settings_));
   }

@@ -39,8 +39,8 @@ namespace ck {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::wait_until;
 using testing::gbk;
+using testing::wait_until;
 
 constexpr wchar_t kWindowClass[] = L"VipCheckinMainWindow";
 constexpr DWORD kStartMs = 30000;  // a first start under Wine may be slow
@@ -141,9 +141,9 @@ std::map<std::wstring, std::wstring> listing(const fs::path& folder) {
   for (const auto& e : fs::directory_iterator(folder)) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     ::GetFileAttributesExW(e.path().c_str(), GetFileExInfoStandard, &data);
-    entries[e.path().filename().wstring()] =
-        std::to_wstring(data.nFileSizeLow) + L" " + std::to_wstring(data.ftLastWriteTime.dwHighDateTime) + L"." +
-        std::to_wstring(data.ftLastWriteTime.dwLowDateTime);
+    entries[e.path().filename().wstring()] = std::to_wstring(data.nFileSizeLow) + L" " +
+                                             std::to_wstring(data.ftLastWriteTime.dwHighDateTime) + L"." +
+                                             std::to_wstring(data.ftLastWriteTime.dwLowDateTime);
   }
   return entries;
 }
@@ -203,9 +203,10 @@ class ProgramFolders : public ::testing::Test {
     const fs::path folder = tmp_.path() / relative;
     fs::create_directories(folder);
     fs::copy_file(CK_PROGRAM_EXE, folder / "vipcheckin.exe");
-    testing::write_whole_file(folder / fs::path(u8"软件配置.ini"),
-                              gbk("[【CK】]\r\nCK=a=1;vwz_vusession=OLD;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
-                                  "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"));
+    testing::write_whole_file(
+        folder / fs::path(u8"软件配置.ini"),
+        gbk("[【CK】]\r\nCK=a=1;vwz_vusession=OLD;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
+            "[【Sever密钥】]\r\nSever密钥=SCT12345\r\n"));
     return folder / "vipcheckin.exe";
   }
 
@@ -259,8 +260,7 @@ TEST_F(ProgramFolders, TwoStartsInOneFolderMakeOneRunAtTheChosenSecond) {
 
   if (!choose_second_ahead(windows)) GTEST_SKIP() << "the next seconds fall in a minute without runs";
 
-  EXPECT_TRUE(wait_until(40000, [&] { return service.request_count(testing::Endpoint::push) >= 1; }))
-      << "no notice";
+  EXPECT_TRUE(wait_until(40000, [&] { return service.request_count(testing::Endpoint::push) >= 1; })) << "no notice";
   ::Sleep(2000);  // room for a second run, were there one
   for (auto e : {testing::Endpoint::session_refresh, testing::Endpoint::membership_task,
                  testing::Endpoint::mobile_checkin, testing::Endpoint::push})
@@ -394,14 +394,15 @@ TEST_F(ProgramFolders, ANameHeldByAStrangerIsReportedNotObeyed) {
     const fs::path exe = prepare(fs::path(u8"占用") / std::to_string(++n));
     const std::wstring name = SingleCopy::name_for(exe.parent_path().wstring());
     Held held;
-    held.handles.push_back(squat == Squat::name_of_an_event
-                               ? ::CreateEventW(nullptr, TRUE, FALSE, name.c_str())
-                               : ::CreateMutexW(squat == Squat::shut_name ? &shut_attributes : nullptr, FALSE,
-                                                name.c_str()));
+    held.handles.push_back(
+        squat == Squat::name_of_an_event
+            ? ::CreateEventW(nullptr, TRUE, FALSE, name.c_str())
+            : ::CreateMutexW(squat == Squat::shut_name ? &shut_attributes : nullptr, FALSE, name.c_str()));
     ASSERT_TRUE(held.handles.back()) << ::GetLastError();
     if (squat == Squat::strangers_window || squat == Squat::shut_window_memory) {
-      HANDLE memory = ::CreateFileMappingW(INVALID_HANDLE_VALUE, squat == Squat::shut_window_memory ? &shut_attributes : nullptr,
-                                           PAGE_READWRITE, 0, sizeof(LONG64), (name + L"-window").c_str());
+      HANDLE memory =
+          ::CreateFileMappingW(INVALID_HANDLE_VALUE, squat == Squat::shut_window_memory ? &shut_attributes : nullptr,
+                               PAGE_READWRITE, 0, sizeof(LONG64), (name + L"-window").c_str());
       ASSERT_TRUE(memory) << ::GetLastError();
       held.handles.push_back(memory);
       if (void* view = ::MapViewOfFile(memory, FILE_MAP_WRITE, 0, 0, sizeof(LONG64))) {
@@ -420,9 +421,11 @@ TEST_F(ProgramFolders, ANameHeldByAStrangerIsReportedNotObeyed) {
       ADD_FAILURE() << "no message box; exit code " << copy.exit_code(15000);
       continue;
     }
-    EXPECT_EQ(message_of(box),
-              fs::path(u8"本文件夹的运行标记被另一个程序占用，无法确认会员每日签到是否已在这里运行。为免重复签到，本次不启动。")
-                  .wstring());
+    EXPECT_EQ(
+        message_of(box),
+        fs::path(
+            u8"本文件夹的运行标记被另一个程序占用，无法确认会员每日签到是否已在这里运行。为免重复签到，本次不启动。")
+            .wstring());
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(copy.exit_code(15000), 0u);
     EXPECT_EQ(listing(exe.parent_path()), before) << "it touched a file";
@@ -478,8 +481,8 @@ TEST_F(ProgramFolders, AWinhttpDllBesideTheProgramIsNeverLoaded) {
   const fs::path exe = prepare("Downloads");
   const fs::path folder = exe.parent_path();
   fs::copy_file(CK_PLANTED_WINHTTP, folder / "winhttp.dll");
-  std::wstring command = L"env \"WINEDLLOVERRIDES=winhttp=n,b;mscoree,mshtml=\" " +
-                         fs::path(CK_UNIX_WINE).wstring() + L" \"" + exe.wstring() + L"\"";
+  std::wstring command = L"env \"WINEDLLOVERRIDES=winhttp=n,b;mscoree,mshtml=\" " + fs::path(CK_UNIX_WINE).wstring() +
+                         L" \"" + exe.wstring() + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION launcher{};
@@ -507,8 +510,7 @@ TEST_F(ProgramFolders, AWinhttpDllBesideTheProgramIsNeverLoaded) {
   ASSERT_TRUE(program.process) << ::GetLastError();
   if (!choose_second_ahead({window})) GTEST_SKIP() << "the next seconds fall in a minute without runs";
 
-  EXPECT_TRUE(wait_until(40000, [&] { return service.request_count(testing::Endpoint::push) >= 1; }))
-      << "no notice";
+  EXPECT_TRUE(wait_until(40000, [&] { return service.request_count(testing::Endpoint::push) >= 1; })) << "no notice";
   EXPECT_FALSE(fs::exists(folder / "planted-winhttp-loaded")) << "the winhttp.dll beside the program was loaded";
   for (auto e : {testing::Endpoint::session_refresh, testing::Endpoint::membership_task,
                  testing::Endpoint::mobile_checkin, testing::Endpoint::push})

@@ -53,9 +53,7 @@ StartedProgram::~StartedProgram() {
   if (err_read_) ::CloseHandle(err_read_);
 }
 
-bool StartedProgram::running() const {
-  return started_ && ::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
-}
+bool StartedProgram::running() const { return started_ && ::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
 
 DWORD StartedProgram::exit_code(DWORD ms) const {
   DWORD code = STILL_ACTIVE;
@@ -109,9 +107,8 @@ std::string run_and_read(const std::wstring& command_line) {
   startup.hStdError = write;
   PROCESS_INFORMATION process{};
   std::wstring command = command_line;
-  const bool ok =
-      ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                       &process) != 0;
+  const bool ok = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                   &startup, &process) != 0;
   ::CloseHandle(write);
   std::string all;
   if (ok) {

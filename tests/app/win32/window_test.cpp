@@ -250,7 +250,8 @@ TEST_F(Win32WindowTest, BoxStylesAndColours) {
 }
 
 TEST_F(Win32WindowTest, StartUpFillsTheListsLoadsTheSettingsAndStartsBothTimers) {
-  ASSERT_TRUE(platform::write_private_profile_string(gbk("【CK】"), "CK", "a=1; vwz_vuserid=42;", MainWindow::settings_path()));
+  ASSERT_TRUE(
+      platform::write_private_profile_string(gbk("【CK】"), "CK", "a=1; vwz_vuserid=42;", MainWindow::settings_path()));
   ASSERT_TRUE(platform::write_private_profile_string(gbk("【vstk】"), "vstk", "token-1", MainWindow::settings_path()));
   ASSERT_TRUE(platform::write_private_profile_string(gbk("【Sever密钥】"), gbk("Sever密钥"), gbk("键值"),
                                                      MainWindow::settings_path()));
@@ -327,7 +328,8 @@ TEST_F(Win32WindowTest, TheChosenTimeSurvivesARestart) {
     EXPECT_EQ(next.cookie_text(), "a=1;vwz_vusession=OLD;vwz_vuserid=42;");
   }
 
-  ck::testing::write_whole_file(settings_file(), gbk("[【CK】]\r\nCK=a=1\r\n[【定时时间】]\r\n时=08\r\n分=60\r\n秒=x\r\n"));
+  ck::testing::write_whole_file(settings_file(),
+                                gbk("[【CK】]\r\nCK=a=1\r\n[【定时时间】]\r\n时=08\r\n分=60\r\n秒=x\r\n"));
   {
     MainWindow unreadable;
     EXPECT_EQ(selected(unreadable), "0 0 0 0:0:0");
@@ -344,8 +346,9 @@ TEST_F(Win32WindowTest, AFailedSaveLeavesTheFileWholeAndSaysSoInTheLog) {
   ck::testing::FakeService service;
   ASSERT_TRUE(service.running()) << service.failure_reason();
   const Text failed = gbk(" 配置保存失败，请检查软件配置.ini是否只读或被其他程序占用\r\n");
-  const Text saved = gbk("[【CK】]\r\nCK=a=1;vwz_vusession=OLD;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
-                         "[【Sever密钥】]\r\nSever密钥=\r\n[【定时时间】]\r\n时=0\r\n分=0\r\n秒=0\r\n");
+  const Text saved =
+      gbk("[【CK】]\r\nCK=a=1;vwz_vusession=OLD;vwz_vuserid=42;\r\n[【vstk】]\r\nvstk=f3a9c1\r\n"
+          "[【Sever密钥】]\r\nSever密钥=\r\n[【定时时间】]\r\n时=0\r\n分=0\r\n秒=0\r\n");
   struct Hold {
     const char* what;
     std::shared_ptr<void> (*take)(const fs::path&);
@@ -377,7 +380,8 @@ TEST_F(Win32WindowTest, AFailedSaveLeavesTheFileWholeAndSaysSoInTheLog) {
     EXPECT_EQ(log.find(failed), log.rfind(failed)) << hex(log);
 
     refresh_session(window);
-    EXPECT_EQ(ck::testing::read_whole_file(settings_file()), saved) << hex(ck::testing::read_whole_file(settings_file()));
+    EXPECT_EQ(ck::testing::read_whole_file(settings_file()), saved)
+        << hex(ck::testing::read_whole_file(settings_file()));
     EXPECT_EQ(window.log_text().rfind(failed), log.find(failed)) << "no second failure line";
   }
 }
@@ -392,9 +396,9 @@ TEST_F(Win32WindowTest, AWindowClosedDuringARunGoesOnceTheRunHasReturned) {
   ck::testing::FakeService service;
   ASSERT_TRUE(service.running()) << service.failure_reason();
   platform::win32::install_win32_message_pump();
-  platform::ScopedFakeClock clock(
-      platform::system_time_to_variant_time({.year = 2026, .month = 12, .day = 11, .hour = 8, .minute = 30, .second = 5})
-          .value());
+  platform::ScopedFakeClock clock(platform::system_time_to_variant_time(
+                                      {.year = 2026, .month = 12, .day = 11, .hour = 8, .minute = 30, .second = 5})
+                                      .value());
   static HWND shown_again = nullptr;
   for (const bool show_again : {false, true}) {
     SCOPED_TRACE(show_again ? "shown again during the run" : "closed");
@@ -442,7 +446,8 @@ TEST_F(Win32WindowTest, LogLinesAreAppendedAndScrolledIntoView) {
   window.show();
   window.append_log(gbk("2026/12/9 18:45:21 签到成功获得成长值：10\r\n"));
   window.append_log("second\r\n");
-  EXPECT_EQ(window.log_text(), gbk("2026/12/9 18:45:21 签到成功获得成长值：10\r\nsecond\r\n")) << hex(window.log_text());
+  EXPECT_EQ(window.log_text(), gbk("2026/12/9 18:45:21 签到成功获得成长值：10\r\nsecond\r\n"))
+      << hex(window.log_text());
   for (int i = 0; i < 40; ++i) window.append_log("line " + std::to_string(i) + "\r\n");
   pump_for(50);
   HWND log = window.control(gbk("编辑框1"));
@@ -479,7 +484,7 @@ TEST_F(Win32WindowTest, SingleLineBoxesDropTypedAndPastedLineBreaks) {
   };
   const Case cases[] = {
       {L"", 0, L"\r\nvwz_vuserid=42;", L"vwz_vuserid=42;"},  // at the start
-      {L"", 0, L"a=1;\r\n b=2;\nc=3;\r", L"a=1; b=2;c=3;"},   // in the middle, and CR alone
+      {L"", 0, L"a=1;\r\n b=2;\nc=3;\r", L"a=1; b=2;c=3;"},  // in the middle, and CR alone
       {L"", 0, L"vwz_vuserid=42;\r\n", L"vwz_vuserid=42;"},  // at the end, as browsers copy
       {L"XY", 1, L"\n1\r\n2\n", L"X12Y"},                    // into a text
   };
@@ -553,8 +558,11 @@ TEST_F(Win32WindowTest, EveryTextFitsItsControl) {
     const char16_t* text;
   };
   const Caption captions[] = {
-      {"标签1", u"设置定时时间："}, {"透明标签3", u"倒计时"}, {"透明标签1", u"ck"},
-      {"透明标签2", u"vstk"},      {"透明标签4", u"Server密钥,用于Zarvo通知签到结果"},
+      {"标签1", u"设置定时时间："},
+      {"透明标签3", u"倒计时"},
+      {"透明标签1", u"ck"},
+      {"透明标签2", u"vstk"},
+      {"透明标签4", u"Server密钥,用于Zarvo通知签到结果"},
   };
   for (const Caption& c : captions) {
     HWND label = window.control(gbk(c.control));

@@ -66,15 +66,15 @@ TEST(CrackUrl, RefusesWhatItCannotParse) {
     DWORD error;
   };
   const Bad cases[] = {
-      {u"ftp://h/", ERROR_WINHTTP_UNRECOGNIZED_SCHEME},  {u"h/path", ERROR_WINHTTP_UNRECOGNIZED_SCHEME},
-      {u"", ERROR_WINHTTP_UNRECOGNIZED_SCHEME},          {u"://h/", ERROR_WINHTTP_UNRECOGNIZED_SCHEME},
-      {u"http:/h", ERROR_WINHTTP_INVALID_URL},           {u"http://", ERROR_WINHTTP_INVALID_URL},
-      {u"http://:80/", ERROR_WINHTTP_INVALID_URL},       {u"http://h:0/", ERROR_WINHTTP_INVALID_URL},
-      {u"http://h:65536/", ERROR_WINHTTP_INVALID_URL},   {u"http://h:123456/", ERROR_WINHTTP_INVALID_URL},
-      {u"http://h:8x/", ERROR_WINHTTP_INVALID_URL},      {u"http://a b/", ERROR_WINHTTP_INVALID_URL},
-      {u"http://a%41/", ERROR_WINHTTP_INVALID_URL},      {u"http://h|x/", ERROR_WINHTTP_INVALID_URL},
-      {u"http://[::1/", ERROR_WINHTTP_INVALID_URL},      {u"http://[::1]x/", ERROR_WINHTTP_INVALID_URL},
-      {u"http://u@/", ERROR_WINHTTP_INVALID_URL},        {u"http://h\x01/", ERROR_WINHTTP_INVALID_URL},
+      {u"ftp://h/", ERROR_WINHTTP_UNRECOGNIZED_SCHEME}, {u"h/path", ERROR_WINHTTP_UNRECOGNIZED_SCHEME},
+      {u"", ERROR_WINHTTP_UNRECOGNIZED_SCHEME},         {u"://h/", ERROR_WINHTTP_UNRECOGNIZED_SCHEME},
+      {u"http:/h", ERROR_WINHTTP_INVALID_URL},          {u"http://", ERROR_WINHTTP_INVALID_URL},
+      {u"http://:80/", ERROR_WINHTTP_INVALID_URL},      {u"http://h:0/", ERROR_WINHTTP_INVALID_URL},
+      {u"http://h:65536/", ERROR_WINHTTP_INVALID_URL},  {u"http://h:123456/", ERROR_WINHTTP_INVALID_URL},
+      {u"http://h:8x/", ERROR_WINHTTP_INVALID_URL},     {u"http://a b/", ERROR_WINHTTP_INVALID_URL},
+      {u"http://a%41/", ERROR_WINHTTP_INVALID_URL},     {u"http://h|x/", ERROR_WINHTTP_INVALID_URL},
+      {u"http://[::1/", ERROR_WINHTTP_INVALID_URL},     {u"http://[::1]x/", ERROR_WINHTTP_INVALID_URL},
+      {u"http://u@/", ERROR_WINHTTP_INVALID_URL},       {u"http://h\x01/", ERROR_WINHTTP_INVALID_URL},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(ck::testing::hex16(k.url));
@@ -132,7 +132,8 @@ TEST(ProxyList, PicksTheProxyForASchemeUnlessTheHostIsBypassed) {
   EXPECT_EQ(proxy_for(s, "http", "x.INSIDE.example"), "");
   EXPECT_EQ(proxy_for(s, "http", "intranet"), "") << "<local>: a name without a dot";
   EXPECT_EQ(proxy_for(s, "http", "direct.example"), "");
-  EXPECT_EQ(proxy_for({.proxies = {{INTERNET_SCHEME_HTTP, "p:1"}}, .bypass = {}}, "https", "h"), "") << "http= serves HTTP only";
+  EXPECT_EQ(proxy_for({.proxies = {{INTERNET_SCHEME_HTTP, "p:1"}}, .bypass = {}}, "https", "h"), "")
+      << "http= serves HTTP only";
   EXPECT_EQ(proxy_for({}, "http", "h"), "");
 }
 
