@@ -21,33 +21,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "first_frame_qt.h"
+
 namespace {
 
-long long realtime_ns() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-// As app_start_probe: the frame is on screen once the event loop comes round
-// after the first paint.
-class FirstFrame : public QObject {
- public:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !seen_) {
-      seen_ = true;
-      QTimer::singleShot(0, [] {
-        std::printf("first_frame_ns %lld\n", realtime_ns());
-        std::fflush(stdout);
-        QCoreApplication::quit();
-      });
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  bool seen_ = false;
-};
+using ck::bench::FirstFrame;
 
 QLabel* label(QWidget* parent, const char* utf8, int x, int y, int w, int h) {
   auto* l = new QLabel(QString::fromUtf8(utf8), parent);
