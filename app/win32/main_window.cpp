@@ -18,7 +18,6 @@ using platform::win32::text_of;
 using platform::win32::wide_of;
 using platform::win32::window_text;
 
-constexpr wchar_t kWindowClass[] = L"VipCheckinMainWindow";
 constexpr UINT_PTR kTriggerTimerId = 1;  // 时钟1
 constexpr UINT_PTR kClockTimerId = 2;    // 时钟2
 constexpr int kListDropHeight = 200;     // the open list, about twelve items

@@ -26,6 +26,10 @@
 
 namespace ck {
 
+// The window class the main window registers; the one-copy guard raises only
+// a window of this class.
+inline constexpr wchar_t kWindowClass[] = L"VipCheckinMainWindow";
+
 class MainWindow : public WindowBehaviour {
  public:
   // Creates the window, hidden and centred on the work area, with its

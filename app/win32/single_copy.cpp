@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/literals.h"
+#include "app/win32/main_window.h"
 #include "platform/win32/text.h"
 
 namespace ck {
@@ -15,7 +16,6 @@ namespace {
 
 constexpr DWORD kWaitForWindowMs = 3000;
 constexpr int kRounds = 5;
-constexpr wchar_t kWindowClass[] = L"VipCheckinMainWindow";  // the class main_window.cpp registers
 
 std::wstring slot_name(const std::wstring& name) { return name + L"-window"; }
 
